@@ -1,0 +1,144 @@
+/*
+ * invoiceprint: the host's interface to libinvoiceprint.so.
+ *
+ * A host loads the library, calls CreateInvoicePrint() and drives the object it gets through the
+ * fourteen operations of IInvoicePrint, in the order declared below (hosts bind to them by
+ * position, so the order is part of the interface). Every text that crosses this interface is a
+ * NUL-terminated GBK (code page 936) byte string.
+ *
+ * Ownership: the host never deletes an object of this library. It ends an IInvoicePrint and an
+ * IPrintData with their Release operation; an IPrintRow is handed to IPrintData::AddRow, which
+ * takes it over. A document does not depend on the IInvoicePrint that created it.
+ *
+ * Threads: none. All calls of one process must come from one thread at a time; the loaded print
+ * template and the invoice-break table of the last check are shared by every object.
+ *
+ * This header includes nothing but <stdint.h> and <stddef.h>.
+ */
+#ifndef INVOICEPRINT_INVOICEPRINT_H
+#define INVOICEPRINT_INVOICEPRINT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+/* Command codes of IInvoicePrint::ExecuteCommand. "text" means the first parameter is the address
+ * of a GBK text; "n" the low 8 bits of the first parameter; "count" the second parameter. */
+enum InvoicePrintCommand {
+    InvoicePrintSetDeviceName = 0,        /* text: "COM1", "COM:/dev/ttyUSB0", "LPT1", "LPT:/path" -> 1 */
+    InvoicePrintOpenDevice = 1,           /* -> 1 open, 0 failed */
+    InvoicePrintCloseDevice = 2,          /* -> always 1 */
+    InvoicePrintIsOpen = 3,               /* -> 1 open, 0 not */
+    InvoicePrintInitializePrinter = 4,    /* -> 1 sent, 0 failed (the operator is told) */
+    InvoicePrintProbeDevice = 5,          /* -> 1 the device opens, 0 not */
+    InvoicePrintPrintLineRepeated = 6,    /* text, count -> 1 done, 0 failed */
+    InvoicePrintIsTemplateLoaded = 7,     /* -> 1 loaded, 0 not */
+    InvoicePrintLoadTemplate = 8,         /* text: path of the template file -> 1 loaded, 0 failed */
+    InvoicePrintReverseFeedTearOffset = 9,/* -> 1 sent, 0 failed */
+    InvoicePrintFeedLines = 10,           /* n -> 1 sent, 0 failed */
+    InvoicePrintReverseFeedLines = 11     /* n -> 1 sent, 0 failed */
+};
+
+/* Property numbers of IPrintData::SetProperty. */
+enum InvoicePrintProperty {
+    InvoicePrintNotReimbursable = 0,   /* invoice: 1 prints the not-reimbursable remark */
+    InvoicePrintCopyMode = 1,          /* invoice: 2 prints one electronic-stub copy; default 1 */
+    InvoicePrintInvoiceKind = 2,       /* invoice: low 8 bits; 2 refund, 3 void */
+    InvoicePrintIsRefund = 10,         /* check: non-zero selects the refund wording of error 5 */
+    InvoicePrintSingleInvoiceLimit = 11, /* check: largest amount of one invoice, in fen */
+    InvoicePrintCumulativeLimit = 12,  /* check: cumulative amount limit, in fen */
+    InvoicePrintCumulativeIssued = 13, /* check: amount already issued against it, in fen */
+    InvoicePrintInvoicesRemaining = 14,/* check: blank invoices left */
+    InvoicePrintSummaryKind = 20       /* summary: low 8 bits; 0 first layout, else the second */
+};
+
+/* One row of a document (one invoice item). Belongs to the host from IPrintData::NewRow until it
+ * is given to IPrintData::AddRow, which destroys it. */
+class IPrintRow {
+public:
+    /* Sets key to a copy of value; a key set again keeps the last value. Null texts are ignored. */
+    virtual void SetValue(const char *key, const char *value) = 0;
+
+protected:
+    ~IPrintRow() {}
+};
+
+/* A print-data document: simple key/value texts, rows, and numbered integer properties. */
+class IPrintData {
+public:
+    /* Empties the values and rows; properties keep their values. Returns 1. */
+    virtual int Clear() = 0;
+    /* Destroys the document. */
+    virtual void Release() = 0;
+    /* Number of rows added so far. */
+    virtual int GetRowCount() = 0;
+    /* A new empty row, not yet part of the document; null when out of memory. */
+    virtual IPrintRow *NewRow() = 0;
+    /* Appends the row and destroys the row object. 1 added, 0 for a null row. */
+    virtual int AddRow(IPrintRow *row) = 0;
+    /* Appends a simple value; a key set twice keeps both, and readers take the first. Returns 1;
+     * null texts are ignored. */
+    virtual int SetValue(const char *key, const char *value) = 0;
+    /* 1 when the latest invoice check of the process closes an invoice after the item at this
+     * position (0..99), else 0. Does not depend on which document is asked. */
+    virtual int IsInvoiceBreak(int position) = 0;
+    /* Stores a property (see InvoicePrintProperty); other numbers are ignored. */
+    virtual void SetProperty(int number, int value) = 0;
+
+protected:
+    ~IPrintData() {}
+};
+
+/* The invoice-printing object. */
+class IInvoicePrint {
+public:
+    /* 1. The last check's error message; empty when there is none. Valid until the next
+     *    CheckInvoice or Release. */
+    virtual const char *GetErrorText() = 0;
+    /* 2. The last check's error number: 0 none, 1..7 (see CheckInvoice). */
+    virtual int GetErrorCode() = 0;
+    /* 3. Closes the device and destroys the object. */
+    virtual void Release() = 0;
+    /* 4. 1 for command codes 0..11, else 0. */
+    virtual int IsCommandSupported(int code) = 0;
+    /* 5. Runs one command (InvoicePrintCommand); a code outside 0..11 does nothing and returns 1. */
+    virtual int ExecuteCommand(int code, intptr_t param1, int param2) = 0;
+    /* 6. "*.ini", the file pattern of print templates. */
+    virtual const char *GetTemplateFilter() = 0;
+    /* 7. An empty document for CheckInvoice; null when out of memory. */
+    virtual IPrintData *CreateCheckData() = 0;
+    /* 8. 1 when the items pass; 0 with the error pair set: 1 no template loaded, 2 variable-length
+     *    invoice too long, 3 no items, 4 an item above the single-invoice limit, 5 above the
+     *    cumulative allowance, 6 general error (also a document this library did not create),
+     *    7 not enough blank invoices. */
+    virtual int CheckInvoice(IPrintData *document) = 0;
+    /* 9. An empty document for PrintInvoice. */
+    virtual IPrintData *CreateInvoiceData() = 0;
+    /* 10. Prints the invoice in its copies: 1 printed, 0 failed (the operator is told why). */
+    virtual int PrintInvoice(IPrintData *document) = 0;
+    /* 11. An empty document for PrintSummary. */
+    virtual IPrintData *CreateSummaryData() = 0;
+    /* 12. Prints an invoice summary report: 1 printed, 0 failed. */
+    virtual int PrintSummary(IPrintData *document) = 0;
+    /* 13, 14. Reserved: do nothing and return 1. */
+    virtual int Reserved1() = 0;
+    virtual int Reserved2() = 0;
+
+protected:
+    ~IInvoicePrint() {}
+};
+
+extern "C" {
+
+/* The library's one export: a new invoice-printing object, or null when it cannot be made. */
+IInvoicePrint *CreateInvoicePrint(void);
+typedef IInvoicePrint *(*CreateInvoicePrintFn)(void);
+
+/* Optional operator-message hook. A host that defines and exports a function of this name (for
+ * example with -rdynamic) receives every operator message: the GBK text and the icon (1 stop,
+ * 0 none). Returning counts as the operator's acknowledgement. Without it the library writes the
+ * text in UTF-8 to standard error and, when the process has a terminal, waits for Enter. */
+typedef void (*InvoicePrintOperatorMessageFn)(const char *gbkText, int icon);
+#define INVOICEPRINT_OPERATOR_MESSAGE_SYMBOL "InvoicePrintOperatorMessage"
+}
+
+#endif /* INVOICEPRINT_INVOICEPRINT_H */

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs what a Debian 12 machine lacks, builds, and then either runs the main job or every
+# test. Quick when everything is in place: apt is asked only for packages that are missing, and
+# the build is incremental.
+#
+#   scripts/setup.sh run    build, print the sample invoice to the capture file and show it
+#   scripts/setup.sh test   build and run every test
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+mode="${1:-run}"
+
+packages=(build-essential cmake ninja-build pkg-config libtinyxml-dev libgtest-dev libgmock-dev
+          libbenchmark-dev nlohmann-json3-dev libfreetype-dev libpng-dev fonts-wqy-zenhei)
+if [ "$mode" = test ]; then
+    packages+=(clang libclang-rt-14-dev valgrind)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+        missing+=("$p")
+    fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    echo "installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs="$(nproc)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINVOICEPRINT_WERROR=ON >/dev/null
+cmake --build build -j "$jobs"
+
+case "$mode" in
+run)
+    exec scripts/main-job.sh
+    ;;
+test)
+    if [ -x scripts/extra-tests.sh ]; then
+        scripts/extra-tests.sh
+    fi
+    ctest --test-dir build -j "$jobs" --output-on-failure
+    ;;
+*)
+    echo "usage: scripts/setup.sh run|test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,18 @@
+// The invoice summary report layout.
+#ifndef INVOICEPRINT_TEMPLATE_SUMMARYLAYOUT_H
+#define INVOICEPRINT_TEMPLATE_SUMMARYLAYOUT_H
+
+#include <cstdint>
+
+#include "data/Records.h"
+
+namespace invoiceprint {
+
+// Lays out record with summaryLayout1 (SummaryKind 0) or summaryLayout2 into buffer (length
+// bytes, cleared by the caller). Returns the page length including the terminating NUL, or -1,
+// -2, -3, -4 as the invoice page does. Never writes outside [buffer, buffer + length).
+int ComposeSummaryPage(const SummaryRecord &record, uint8_t *buffer, int length);
+
+}  // namespace invoiceprint
+
+#endif  // INVOICEPRINT_TEMPLATE_SUMMARYLAYOUT_H
