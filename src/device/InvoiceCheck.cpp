@@ -1,6 +1,139 @@
-// STUB: replaced by the invoice check work.
+// The invoice check: trial layouts, item by item, that tell the host whether the items pass the
+// amount limits, the blank invoices left and the detail area, and where new invoices begin.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
 #include "device/BillPrinter.h"
+#include "layout/InvoicePage.h"
+#include "template/PrintTemplate.h"
 
 namespace invoiceprint {
-int CBillPrinter::CheckInvoice(const CheckItemList &, const InvoiceCheckRecord &) { return -6; }
+
+namespace {
+
+constexpr int kMaxCheckItems = 100;
+constexpr uint8_t kTrialWithoutCommands = 2;
+
+// What may still be issued against the cumulative limit. Issued beyond the limit leaves nothing
+// (not a wrapped, huge allowance).
+uint64_t CumulativeAllowance(const InvoiceCheckRecord &limits) {
+    const int64_t allowance = static_cast<int64_t>(limits.CumulativeLimitFen) - limits.CumulativeIssuedFen;
+    return allowance > 0 ? static_cast<uint64_t>(allowance) : 0;
+}
+
+// The invoice being filled in the trial: its items at the front of a zeroed array.
+class TrialInvoice {
+public:
+    explicit TrialInvoice(int capacity) : items_(static_cast<size_t>(capacity)) {
+        std::memset(&record_, 0, sizeof record_);
+        record_.CopyKind = 1;
+        record_.Items = items_.data();
+    }
+    void Add(const InvoiceItem &item) {
+        items_[static_cast<size_t>(count_)] = item;
+        ++count_;
+        record_.ItemCount = count_;
+    }
+    void Restart() {
+        std::fill(items_.begin(), items_.end(), InvoiceItem{});
+        count_ = 0;
+        record_.ItemCount = 0;
+    }
+    int Count() const { return count_; }
+    const InvoiceRecord &Record() const { return record_; }
+
+private:
+    std::vector<InvoiceItem> items_;
+    InvoiceRecord record_;
+    int count_ = 0;
+};
+
+}  // namespace
+
+int CBillPrinter::CheckInvoice(const CheckItemList &list, const InvoiceCheckRecord &limits) {
+    if (templateLoaded == 0) return -1;
+    const InvoiceTemplate &invoice = TheTemplate().invoice;
+    const bool variable = invoice.invoiceType != 0;
+    const uint32_t maxLines = static_cast<uint32_t>(invoice.details.maxLines);
+    const int count = list.Count;
+    if (variable && static_cast<uint32_t>(count) > maxLines) return -2;
+    if (count <= 0 || count > kMaxCheckItems) return -3;
+    if (list.Items == nullptr) return -6;
+
+    try {
+        TrialInvoice trial(count);
+        const uint32_t singleLimit = static_cast<uint32_t>(limits.SingleInvoiceLimitFen);
+        const uint64_t allowance = CumulativeAllowance(limits);
+        const int32_t invoicesRemaining = limits.InvoicesRemaining;
+        const uint32_t cap = std::min(static_cast<uint32_t>(count), maxLines);
+        CheckItem *items = list.Items;
+
+        int32_t invoicesUsed = 1;
+        uint64_t invoiceTotal = 0;  // the invoice being filled, against the single-invoice limit
+        // Every item once, whichever invoice it lands on: a split must not reopen the allowance.
+        uint64_t checkTotal = 0;
+        int countedThrough = -1;
+
+        auto startNewInvoice = [&]() {
+            invoiceTotal = 0;
+            trial.Restart();
+        };
+
+        int i = 0;
+        while (i < count) {
+            items[i].EndsInvoice = 0;
+            const InvoiceItem item = items[i].Item;
+            const uint32_t amount = static_cast<uint32_t>(item.AmountFen);
+            trial.Add(item);
+            if (amount > singleLimit) return -4;
+
+            invoiceTotal += amount;
+            if (i > countedThrough) {
+                checkTotal += amount;
+                countedThrough = i;
+            }
+            if (checkTotal > allowance) return -5;
+
+            std::fill(pageBuffer.begin(), pageBuffer.begin() + kCheckBufferSize, 0);
+            const int laidOut = ComposeInvoicePage(trial.Record(), pageBuffer.data(), kCheckBufferSize,
+                                                   kTrialWithoutCommands);
+            const bool last = i == count - 1;
+            if (laidOut < 0) {
+                if (laidOut != -2) return -6;
+                if (variable) return -2;
+                if (++invoicesUsed > invoicesRemaining) return -7;
+                // Not even an empty invoice holds this item.
+                if (trial.Count() == 1) return -7;
+                items[i - 1].EndsInvoice = 1;
+                startNewInvoice();
+                continue;  // item i again, on the new invoice
+            }
+            if (invoiceTotal > singleLimit) {
+                if (variable) return -5;
+                if (++invoicesUsed > invoicesRemaining) return -7;
+                // A lone item never exceeds the limit here (it passed the test above), so an item
+                // before it exists on this invoice.
+                if (i > 0) items[i - 1].EndsInvoice = 1;
+                startNewInvoice();
+                if (last) return 0;  // it forms the last invoice alone
+                continue;
+            }
+            if (static_cast<uint32_t>(trial.Count()) == cap) {
+                items[i].EndsInvoice = static_cast<uint32_t>(trial.Count()) == maxLines ? 1 : 0;
+                if (!last) {
+                    startNewInvoice();
+                    ++invoicesUsed;
+                }
+                if (invoicesUsed > invoicesRemaining) return -7;
+            }
+            ++i;
+        }
+        return 0;
+    } catch (const std::bad_alloc &) {
+        return -6;
+    }
+}
+
 }  // namespace invoiceprint
