@@ -1,0 +1,28 @@
+#include "data/CheckItemTable.h"
+
+#include <array>
+
+namespace invoiceprint {
+namespace {
+
+// Static storage: it lives until the process ends, which is what "never freed" asks, and needs
+// no allocation that could fail. `created` keeps the "no table before the first check" answer.
+std::array<CheckItem, kMaxItems> table{};
+bool created = false;
+
+}  // namespace
+
+CheckItem *ResetCheckItemTable() noexcept {
+    table.fill(CheckItem{});
+    created = true;
+    return table.data();
+}
+
+CheckItem *CheckItemTable() noexcept { return created ? table.data() : nullptr; }
+
+int CheckItemEndsInvoice(int position) noexcept {
+    if (!created || position < 0 || position >= kMaxItems) return 0;
+    return table[static_cast<size_t>(position)].EndsInvoice != 0 ? 1 : 0;
+}
+
+}  // namespace invoiceprint

@@ -1,0 +1,80 @@
+// A print-data document: the host fills it with simple key/value texts, rows of key/value texts
+// and numbered integer properties, and hands it back to be checked or printed. The readers in
+// DocumentReaders.h turn it into a data holder.
+//
+// Simple values and rows live in two in-memory element trees: "prt_data" holds one "simple"
+// element per SetValue call (its one attribute is the key with the value), "table" one "row"
+// element per AddRow call (one attribute per key of the row, keys in ascending byte order).
+#ifndef INVOICEPRINT_DATA_PRINTDATA_H
+#define INVOICEPRINT_DATA_PRINTDATA_H
+
+#include <cstdint>
+#include <memory>
+
+#include "invoiceprint/InvoicePrint.h"
+
+class TiXmlElement;
+
+namespace invoiceprint {
+
+// The nine properties of a document, by their numbers in InvoicePrintProperty.
+struct PrintDataProperties {
+    int32_t NotReimbursable = 0;     // 0
+    int32_t CopyMode = 1;            // 1
+    uint8_t InvoiceKind = 0;         // 2, the low 8 bits of the value set
+    int32_t SummaryKind = 0;         // 20
+    int32_t IsRefund = 0;            // 10
+    int32_t SingleInvoiceLimit = 0;  // 11
+    int32_t CumulativeLimit = 0;     // 12
+    int32_t CumulativeIssued = 0;    // 13
+    int32_t InvoicesRemaining = 0;   // 14
+};
+
+class CPrintData final : public IPrintData {
+public:
+    // Registers the document as live (DocumentRegistry.h). Throws std::bad_alloc when memory
+    // cannot be obtained; hosts get documents through NewPrintDocument, which does not throw.
+    CPrintData();
+    CPrintData(const CPrintData &) = delete;
+    CPrintData &operator=(const CPrintData &) = delete;
+
+    // IPrintData, in interface order. None of them throws.
+    int Clear() override;                                      // 1; properties are kept
+    void Release() override;                                   // deletes this document
+    int GetRowCount() override;                                // rows added so far
+    IPrintRow *NewRow() override;                              // null when out of memory
+    int AddRow(IPrintRow *row) override;                       // 1, or 0 for null / out of memory
+    int SetValue(const char *key, const char *value) override; // 1; 0 when out of memory
+    int IsInvoiceBreak(int position) override;                 // the shared check-item table
+    void SetProperty(int number, int value) override;          // other numbers are ignored
+
+    // Unregisters the document and deletes both trees.
+    virtual ~CPrintData();
+
+    // The number of "row" elements of the row tree; the readers use it.
+    int CountRows() const;
+
+    // The value of the first "simple" element that carries key, or null when none does (so a key
+    // set twice yields the first value). The pointer stays valid until the document is changed.
+    const char *GetValue(const char *key) const;
+
+    // The value of key in the row at position (0 = first added); "" when the row does not exist
+    // or has no such key. The pointer stays valid until the document is changed.
+    const char *GetRowValue(int position, const char *key) const;
+
+    const PrintDataProperties &Properties() const { return properties_; }
+
+private:
+    PrintDataProperties properties_;
+    std::unique_ptr<TiXmlElement> rows_;    // "table"
+    std::unique_ptr<TiXmlElement> values_;  // "prt_data"
+    int rowCount_ = 0;
+};
+
+// A new empty document as the host receives it from the create operations, or null when memory
+// cannot be obtained. The host ends it with Release. Never throws.
+IPrintData *NewPrintDocument() noexcept;
+
+}  // namespace invoiceprint
+
+#endif  // INVOICEPRINT_DATA_PRINTDATA_H

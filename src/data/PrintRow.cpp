@@ -1,0 +1,14 @@
+#include "data/PrintRow.h"
+
+namespace invoiceprint {
+
+void CPrintRow::SetValue(const char *key, const char *value) {
+    if (key == nullptr || value == nullptr) return;
+    try {
+        values_[key] = value;
+    } catch (...) {
+        // Out of memory: the row keeps what it had; nothing may escape to the host.
+    }
+}
+
+}  // namespace invoiceprint

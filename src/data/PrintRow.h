@@ -1,0 +1,35 @@
+// One row of a print-data document: the host's key/value texts for one invoice item.
+#ifndef INVOICEPRINT_DATA_PRINTROW_H
+#define INVOICEPRINT_DATA_PRINTROW_H
+
+#include <map>
+#include <string>
+
+#include "invoiceprint/InvoicePrint.h"
+
+namespace invoiceprint {
+
+class CPrintRow final : public IPrintRow {
+public:
+    // Keys are kept in ascending byte order.
+    using Values = std::map<std::string, std::string>;
+
+    CPrintRow() = default;
+    CPrintRow(const CPrintRow &) = delete;
+    CPrintRow &operator=(const CPrintRow &) = delete;
+
+    // Sets key to a copy of value; a key set again keeps the last value. A null key or value is
+    // ignored, and so is a call that cannot get the memory for the copy.
+    void SetValue(const char *key, const char *value) override;
+
+    virtual ~CPrintRow() = default;
+
+    const Values &GetValues() const { return values_; }
+
+private:
+    Values values_;
+};
+
+}  // namespace invoiceprint
+
+#endif  // INVOICEPRINT_DATA_PRINTROW_H
