@@ -1,0 +1,101 @@
+#include "layout/DateText.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/GbkLiterals.h"
+
+namespace invoiceprint {
+
+uint8_t ToBcdByte(uint32_t value) {
+    uint32_t v = value & 0xFF;
+    return static_cast<uint8_t>(((v / 10) << 4) | (v % 10));
+}
+
+void ReverseBytes(uint8_t *dst, const uint8_t *src, int n) {
+    if (n < 0 || n > 12) return;
+    for (int i = 0; i < n; ++i) dst[i] = src[n - 1 - i];
+}
+
+void UnpackDateTime(std::array<uint8_t, 6> &out, uint32_t packed) {
+    out[0] = 0x20;
+    out[1] = ToBcdByte(packed >> 20);
+    out[2] = ToBcdByte((packed >> 16) & 0xF);
+    out[3] = ToBcdByte((packed >> 11) & 0x1F);
+    out[4] = ToBcdByte((packed >> 6) & 0x1F);
+    out[5] = ToBcdByte(packed & 0x3F);
+}
+
+uint32_t PackedIssueDate(const uint8_t (&issueDate)[7]) {
+    return static_cast<uint32_t>(issueDate[0]) | static_cast<uint32_t>(issueDate[1]) << 8 |
+           static_cast<uint32_t>(issueDate[2]) << 16 | static_cast<uint32_t>(issueDate[3]) << 24;
+}
+
+namespace {
+
+void Set(NumberText &out, const char *text) {
+    out.Clear();
+    out.Append(text);
+}
+
+uint32_t BigEndian32(const uint8_t *bytes) {
+    uint8_t host[4];
+    ReverseBytes(host, bytes, 4);
+    uint32_t value;
+    std::memcpy(&value, host, 4);
+    return value;
+}
+
+}  // namespace
+
+void FormatInvoiceNo(int32_t invoiceNo, NumberText &out) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08lu", static_cast<unsigned long>(static_cast<uint32_t>(invoiceNo)));
+    Set(out, text);
+}
+
+void FormatMachineNo(const uint8_t (&machineNo)[8], NumberText &out) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", machineNo[2], machineNo[3], machineNo[4],
+                  machineNo[5], machineNo[6], machineNo[7]);
+    Set(out, text);
+}
+
+void FormatFiscalCode(const uint8_t (&fiscalCode)[8], NumberText &out) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%010lu%010lu", static_cast<unsigned long>(BigEndian32(fiscalCode)),
+                  static_cast<unsigned long>(BigEndian32(fiscalCode + 4)));
+    out.Clear();
+    for (int group = 0; group < 5; ++group) {
+        if (group > 0) out.Append(" ");
+        out.Append(digits + group * 4, 4);
+    }
+}
+
+void FormatItemAmount(int32_t fen, NumberText &out) {
+    uint32_t value = static_cast<uint32_t>(fen);
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%02u", value / 100, value % 100);
+    Set(out, text);
+}
+
+void FormatTotalFigures(int32_t fen, bool refund, NumberText &out) {
+    uint32_t value = static_cast<uint32_t>(fen);
+    char text[24];
+    std::snprintf(text, sizeof text, "%s%s%u.%02u", gbk::kTxtYuanSign, refund ? "-" : "", value / 100, value % 100);
+    Set(out, text);
+}
+
+void FormatIssueDate(uint32_t packed, bool withTime, NumberText &out) {
+    std::array<uint8_t, 6> b{};
+    UnpackDateTime(b, packed);
+    char text[24];
+    if (withTime) {
+        std::snprintf(text, sizeof text, "%02X%02X/%02X/%02X %02X:%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
+    } else {
+        std::snprintf(text, sizeof text, "%02X%02X/%02X/%02X", b[0], b[1], b[2], b[3]);
+    }
+    Set(out, text);
+}
+
+}  // namespace invoiceprint
