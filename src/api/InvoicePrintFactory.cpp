@@ -1,6 +1,6 @@
-// STUB: replaced by the host interface work.
-#include "invoiceprint/InvoicePrint.h"
+// The library's one export.
+#include "api/InvoicePrint.h"
 
 #define IP_EXPORT __attribute__((visibility("default")))
 
-extern "C" IP_EXPORT IInvoicePrint *CreateInvoicePrint(void) { return nullptr; }
+extern "C" IP_EXPORT IInvoicePrint *CreateInvoicePrint(void) { return invoiceprint::CInvoicePrint::Create(); }

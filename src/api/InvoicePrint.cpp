@@ -1,0 +1,70 @@
+#include "api/InvoicePrint.h"
+
+#include <new>
+
+namespace invoiceprint {
+namespace {
+
+constexpr int kLastCommand = InvoicePrintReverseFeedLines;
+
+const char *TextParam(intptr_t param) { return reinterpret_cast<const char *>(param); }
+int LowByte(intptr_t param) { return static_cast<int>(static_cast<uint8_t>(param & 0xFF)); }
+
+}  // namespace
+
+CInvoicePrint *CInvoicePrint::Create(Env *env) noexcept {
+    std::unique_ptr<CInvoicePrint> object(new (std::nothrow) CInvoicePrint());
+    if (!object) return nullptr;
+    object->engine.reset(new (std::nothrow) CBillPrinter(env));
+    if (!object->engine) return nullptr;
+    return object.release();
+}
+
+CInvoicePrint::~CInvoicePrint() = default;
+
+const char *CInvoicePrint::GetErrorText() { return errorText.c_str(); }
+
+int CInvoicePrint::GetErrorCode() { return errorCode; }
+
+void CInvoicePrint::Release() { delete this; }
+
+void CInvoicePrint::SetError(int code, const char *text) {
+    errorCode = code;
+    errorText = text != nullptr ? text : "";
+}
+
+int CInvoicePrint::IsCommandSupported(int code) { return code >= 0 && code <= kLastCommand ? 1 : 0; }
+
+int CInvoicePrint::ExecuteCommand(int code, intptr_t param1, int param2) {
+    return GuardHostCall(0, [&] { return RunCommand(code, param1, param2); });
+}
+
+int CInvoicePrint::RunCommand(int code, intptr_t param1, int param2) {
+    switch (code) {
+    case InvoicePrintSetDeviceName: {
+        const char *name = TextParam(param1);
+        deviceName = name != nullptr ? name : "";
+        return 1;
+    }
+    case InvoicePrintOpenDevice: return engine->OpenDevice(deviceName);
+    case InvoicePrintCloseDevice: engine->CloseDevice(); return 1;
+    case InvoicePrintIsOpen: return engine->IsOpen();
+    case InvoicePrintInitializePrinter: return engine->InitializePrinter();
+    case InvoicePrintProbeDevice: return engine->ProbeDevice();
+    case InvoicePrintPrintLineRepeated: return engine->PrintLineRepeated(TextParam(param1), param2);
+    case InvoicePrintIsTemplateLoaded: return engine->IsTemplateLoaded();
+    case InvoicePrintLoadTemplate: return engine->LoadTemplate(TextParam(param1));
+    case InvoicePrintReverseFeedTearOffset: return engine->ReverseFeedTearOffset();
+    case InvoicePrintFeedLines: return engine->FeedLines(LowByte(param1));
+    case InvoicePrintReverseFeedLines: return engine->ReverseFeedLines(LowByte(param1));
+    default: return 1;
+    }
+}
+
+const char *CInvoicePrint::GetTemplateFilter() { return "*.ini"; }
+
+int CInvoicePrint::Reserved1() { return 1; }
+
+int CInvoicePrint::Reserved2() { return 1; }
+
+}  // namespace invoiceprint

@@ -1,0 +1,28 @@
+#include "platform/PosixDevice.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <time.h>
+
+#include <cerrno>
+
+namespace invoiceprint {
+
+uint32_t OpenExclusive(const std::string &path, int extraFlags, UniqueFd *fd) {
+    UniqueFd opened(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | extraFlags, 0666));
+    if (!opened.Valid()) return static_cast<uint32_t>(errno);
+    if (::flock(opened.Get(), LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        return error == EWOULDBLOCK ? EBUSY : static_cast<uint32_t>(error);
+    }
+    *fd = std::move(opened);
+    return 0;
+}
+
+uint64_t MonotonicMs() {
+    timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+}  // namespace invoiceprint

@@ -1,0 +1,23 @@
+// The opening rules shared by the serial port, the byte stream and the device probe.
+#ifndef INVOICEPRINT_PLATFORM_POSIXDEVICE_H
+#define INVOICEPRINT_PLATFORM_POSIXDEVICE_H
+
+#include <cstdint>
+#include <string>
+
+#include "platform/UniqueFd.h"
+
+namespace invoiceprint {
+
+// Opens an existing device for reading and writing without making it the controlling terminal,
+// non-blocking (a serial line without carrier must not hang the open), and takes an exclusive
+// flock on it: unlike TIOCEXCL the lock holds against root too. 0 and *fd, or the errno of the
+// failing step, with EBUSY when another holder has the lock.
+uint32_t OpenExclusive(const std::string &path, int extraFlags, UniqueFd *fd);
+
+// Milliseconds on the monotonic clock.
+uint64_t MonotonicMs();
+
+}  // namespace invoiceprint
+
+#endif  // INVOICEPRINT_PLATFORM_POSIXDEVICE_H
