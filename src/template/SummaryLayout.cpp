@@ -1,6 +1,39 @@
-// STUB: replaced by the summary layout work.
 #include "template/SummaryLayout.h"
 
+#include <cstring>
+
+#include "layout/PageModel.h"
+#include "template/SummaryElements.h"
+
 namespace invoiceprint {
-int ComposeSummaryPage(const SummaryRecord &, uint8_t *, int) { return -1; }
+
+int ComposeSummaryPage(const SummaryRecord &record, uint8_t *buffer, int length) {
+    const int templateKind = record.SummaryKind == 0 ? TemplateSummary1 : TemplateSummary2;
+    const SummaryTemplate &layout = SummaryLayoutFor(record);
+
+    PageRows rows;
+    int rowCount = 0;
+    int usedLength = 0;
+    const int prepared = InitPageBuffer(buffer, length, rows, rowCount, usedLength);
+    if (prepared < 0 || rowCount == 0 || prepared != usedLength) return kResultBufferTooSmall;
+
+    LayoutState state;
+    ElementPosition position;
+    int result = 0;
+    for (int element = FindNextElement(position, templateKind); element != 0;
+         element = FindNextElement(position, templateKind)) {
+        result = LayoutSummaryElement(rows, rowCount, state, element, record);
+        if (result < 0) break;
+        const TemplateElement &e = layout.elements[element - 1];
+        position.col = e.col;
+        position.row = e.row;
+    }
+    if (result < 0) return result;
+
+    const int used = RowStride() * state.linesUsed;
+    InsertLineBreaks(buffer, used + 1);
+    std::memset(buffer + used, 0, static_cast<size_t>(usedLength - 1 - used));
+    return used + 1;
+}
+
 }  // namespace invoiceprint
