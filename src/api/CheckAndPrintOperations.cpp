@@ -1,8 +1,102 @@
-// STUB: replaced by the check and print work. Each operation catches everything (GuardHostCall).
+// The operations that take a filled document back: the invoice check and the two prints. Each
+// reads the document into its data holder, packs the record and runs one engine job.
+#include <memory>
+
 #include "api/InvoicePrint.h"
+#include "common/GbkLiterals.h"
+#include "data/DocumentReaders.h"
+#include "data/DocumentRegistry.h"
+#include "data/InvoiceCheckData.h"
+#include "data/InvoiceData.h"
+#include "data/PrintData.h"
+#include "data/RecordPacking.h"
+#include "data/SummaryData.h"
 
 namespace invoiceprint {
-int CInvoicePrint::CheckInvoice(IPrintData *) { return 0; }
-int CInvoicePrint::PrintInvoice(IPrintData *) { return 0; }
-int CInvoicePrint::PrintSummary(IPrintData *) { return 0; }
+
+namespace {
+
+constexpr int kCheckGeneralError = -6;
+// Paper fed ahead of every summary report, before the job's own commands.
+constexpr int kSummaryLeadDots = 108;
+
+struct CheckOutcome {
+    int result = kCheckGeneralError;
+    bool isRefund = false;
+};
+
+// A document this library did not make is never read: the check fails as a general error.
+CheckOutcome RunCheck(CBillPrinter &engine, IPrintData *document) {
+    CheckOutcome outcome;
+    CPrintData *doc = FindLiveDocument(document);
+    if (doc == nullptr) return outcome;
+    CInvoiceCheckData data;
+    ReadCheckData(*doc, data);
+    InvoiceCheckRecord record;
+    PackCheckRecord(record, data);
+    outcome.isRefund = data.IsRefund != 0;
+    outcome.result = engine.CheckInvoice(data.ItemList(), record);
+    return outcome;
+}
+
+// The host's error number and text for a failed check; 0 and null for results it cannot get.
+struct CheckError {
+    int code;
+    const char *text;
+};
+
+CheckError ErrorFor(const CheckOutcome &outcome) {
+    switch (outcome.result) {
+        case -1: return {1, gbk::kErrNoTemplate};
+        case -2: return {2, gbk::kErrVariableTooLong};
+        case -3: return {3, gbk::kErrItemCount};
+        case -4: return {4, gbk::kErrSingleLimit};
+        case -5: return {5, outcome.isRefund ? gbk::kErrCumulativeRefund : gbk::kErrCumulativeIssue};
+        case -6: return {6, gbk::kErrGeneral};
+        case -7: return {7, gbk::kErrNoInvoices};
+        default: return {0, nullptr};
+    }
+}
+
+}  // namespace
+
+int CInvoicePrint::CheckInvoice(IPrintData *document) {
+    return GuardHostCall(0, [&] {
+        // Running out of memory half way is a general error, like any other failure to check.
+        const CheckOutcome outcome = GuardHostCall(CheckOutcome{}, [&] { return RunCheck(*engine, document); });
+        SetError(0, nullptr);
+        if (outcome.result == 0) return 1;
+        const CheckError error = ErrorFor(outcome);
+        if (error.code != 0) SetError(error.code, error.text);
+        return 0;
+    });
+}
+
+int CInvoicePrint::PrintInvoice(IPrintData *document) {
+    return GuardHostCall(0, [&] {
+        CPrintData *doc = FindLiveDocument(document);
+        if (doc == nullptr) return 0;
+        auto data = std::make_unique<CInvoiceData>();
+        ReadInvoiceData(*doc, *data);
+        InvoiceRecord record;
+        PackInvoiceRecord(record, *data);
+        // The job rewrites the copy kind for every copy; the host's value selects the mode.
+        const uint8_t copyMode = record.CopyKind;
+        return engine->PrintInvoice(record, copyMode);
+    });
+}
+
+int CInvoicePrint::PrintSummary(IPrintData *document) {
+    return GuardHostCall(0, [&] {
+        CPrintData *doc = FindLiveDocument(document);
+        if (doc == nullptr) return 0;
+        CSummaryData data;
+        ReadSummaryData(*doc, data);
+        engine->FeedDots(kSummaryLeadDots);
+        SummaryRecord record;
+        PackSummaryRecord(record, data);
+        return engine->PrintSummary(record, 1);
+    });
+}
+
 }  // namespace invoiceprint
