@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/Env.h"
+#include "support/JobFixtures.h"
+#include "support/PseudoTerminal.h"
+
+namespace invoiceprint {
+namespace {
+
+using jobfixtures::ReadFile;
+using jobfixtures::TempDir;
+
+TEST(PosixEnvTest, StreamIsHeldExclusivelyAndTruncatesOnlyWhenItGetsTheLock) {
+    TempDir dir;
+    std::string path = dir.Write("capture.prn", "old contents");
+    Env *env = Env::Default();
+
+    std::unique_ptr<ByteStream> stream = env->OpenStream(path);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ("", ReadFile(path));
+    ASSERT_EQ(5u, stream->Write("\x1B@abc", 5));
+    ASSERT_TRUE(stream->Flush());
+    EXPECT_EQ("\x1B@abc", ReadFile(path));
+
+    // Root is not stopped by permissions, so the lock is what keeps a second user out.
+    EXPECT_FALSE(env->ProbeDevice(path));
+    EXPECT_FALSE(env->OpenStream(path));
+    EXPECT_EQ("\x1B@abc", ReadFile(path)) << "a refused open must not empty the holder's capture";
+
+    stream.reset();
+    EXPECT_TRUE(env->ProbeDevice(path));
+    EXPECT_EQ("\x1B@abc", ReadFile(path)) << "the probe never truncates";
+}
+
+TEST(PosixEnvTest, ProbeOpensOnlyWhatExists) {
+    TempDir dir;
+    EXPECT_FALSE(Env::Default()->ProbeDevice(dir.File("missing")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+}
+
+TEST(PosixEnvTest, SerialPortIsHeldExclusivelyAlsoForRoot) {
+    testsupport::PseudoTerminal pty;
+    Env *env = Env::Default();
+    std::unique_ptr<SerialPort> port;
+    ASSERT_EQ(0u, env->OpenSerialPort(pty.slavePath(), &port));
+
+    std::unique_ptr<SerialPort> second;
+    EXPECT_EQ(static_cast<uint32_t>(EBUSY), env->OpenSerialPort(pty.slavePath(), &second));
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(env->ProbeDevice(pty.slavePath()));
+
+    port.reset();
+    EXPECT_TRUE(env->ProbeDevice(pty.slavePath()));
+    EXPECT_EQ(static_cast<uint32_t>(ENOENT), env->OpenSerialPort("/dev/no-such-tty", &second));
+}
+
+TEST(PosixEnvTest, ReadWholeFileNeedsRoomForATerminatingNul) {
+    TempDir dir;
+    Env *env = Env::Default();
+    char buffer[8];
+
+    std::memset(buffer, 'x', sizeof buffer);
+    ASSERT_EQ(1, env->ReadWholeFile(dir.Write("seven", "1234567"), buffer, sizeof buffer));
+    EXPECT_EQ(0, std::memcmp(buffer, "1234567\0", 8));
+
+    std::memset(buffer, 'x', sizeof buffer);
+    ASSERT_EQ(1, env->ReadWholeFile(dir.Write("short", "ab"), buffer, sizeof buffer));
+    EXPECT_EQ(0, std::memcmp(buffer, "ab\0\0\0\0\0\0", 8));
+
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(0, env->ReadWholeFile(dir.Write("eight", "12345678"), buffer, sizeof buffer));
+    EXPECT_EQ(0, env->ReadWholeFile(dir.File("missing"), buffer, sizeof buffer));
+    EXPECT_EQ(0, env->ReadWholeFile(dir.path(), buffer, sizeof buffer));
+    EXPECT_EQ(0, std::memcmp(buffer, "xxxxxxxx", 8)) << "a refused read leaves the buffer alone";
+}
+
+TEST(PosixEnvTest, ErrorTextsComeFromTheSystem) {
+    EXPECT_EQ("No such file or directory", Env::Default()->ErrorText(ENOENT));
+    EXPECT_EQ("", Env::Default()->ErrorText(100000));
+}
+
+}  // namespace
+}  // namespace invoiceprint

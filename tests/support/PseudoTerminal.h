@@ -1,0 +1,89 @@
+// A pseudo-terminal pair standing in for a printer on a serial line: the library opens the slave
+// by its path ("COM:/dev/pts/N"), the test reads what arrives at the master, stops the line, or
+// makes the device vanish by closing the master.
+#ifndef INVOICEPRINT_TESTS_SUPPORT_PSEUDOTERMINAL_H
+#define INVOICEPRINT_TESTS_SUPPORT_PSEUDOTERMINAL_H
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace testsupport {
+
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        char name[128];
+        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+        slavePath_ = name;
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~PseudoTerminal() {
+        CloseMaster();
+        if (slave_ >= 0) close(slave_);
+    }
+    PseudoTerminal(const PseudoTerminal &) = delete;
+    PseudoTerminal &operator=(const PseudoTerminal &) = delete;
+
+    const std::string &slavePath() const { return slavePath_; }
+    // The device name a host gives for this line.
+    std::string deviceName() const { return "COM:" + slavePath_; }
+
+    // The line's settings as the driver holds them (read through the test's own slave descriptor).
+    termios Settings() const {
+        termios t{};
+        tcgetattr(slave_, &t);
+        return t;
+    }
+
+    // Everything that has arrived at the master, waiting up to waitMs for the first byte.
+    std::string ReadAvailable(int waitMs = 200) {
+        std::string out;
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, waitMs) <= 0) return out;
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            out.append(buffer, static_cast<size_t>(n));
+            if (poll(&p, 1, 20) <= 0) break;
+        }
+        return out;
+    }
+
+    // Holds the line off the way a printer with a full buffer does: XOFF with output flow
+    // control on, so nothing more can be written to the slave until Resume.
+    void Stop() {
+        termios t = Settings();
+        t.c_iflag |= IXON;
+        tcsetattr(slave_, TCSANOW, &t);
+        SendToSlave('\x13');
+    }
+    void Resume() { SendToSlave('\x11'); }
+
+    // The printer vanishes: further writes to the slave fail with EIO.
+    void CloseMaster() {
+        if (master_ >= 0) close(master_);
+        master_ = -1;
+    }
+
+private:
+    void SendToSlave(char c) {
+        if (write(master_, &c, 1) != 1) throw std::runtime_error("pty write");
+        tcdrain(master_);
+        usleep(20000);  // lets the line discipline act on it before the test goes on
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slavePath_;
+};
+
+}  // namespace testsupport
+
+#endif  // INVOICEPRINT_TESTS_SUPPORT_PSEUDOTERMINAL_H
