@@ -191,7 +191,8 @@ TEST(RecordPackingTest, RowsBecomeItemsUpToOneHundred) {
     InvoiceRecord record;
     PackInvoiceRecord(record, data);
     ASSERT_EQ(record.ItemCount, 100);
-    ASSERT_EQ(record.Items, data.Items());
+    InvoiceItem *const items = record.Items;  // copied out: the member is packed
+    ASSERT_EQ(items, data.Items());
 
     InvoiceItem expected[4] = {};
     SetText(expected[0].Name, "apple");
@@ -212,7 +213,7 @@ TEST(RecordPackingTest, RowsBecomeItemsUpToOneHundred) {
     expected[3].AmountFen = 1;
     const int positions[] = {0, 1, 2, 99};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(ByteDiff(record.Items[positions[i]], expected[i]), "") << "item " << positions[i];
+        EXPECT_EQ(ByteDiff(items[positions[i]], expected[i]), "") << "item " << positions[i];
 
     CInvoiceData full;
     for (int i = 0; i < 100; ++i) ASSERT_EQ(full.AddItem("a", "1", "1", "1"), 1);
@@ -246,14 +247,16 @@ TEST(RecordPackingTest, CheckRecordAndItemList) {
     const CheckItemList list = data.ItemList();
     EXPECT_EQ(list.Count, 100);
     EXPECT_EQ(list.Items, CheckItemTable());
-    EXPECT_EQ(list.Items[99].Item.AmountFen, 50);
-    EXPECT_EQ(list.Items[99].EndsInvoice, 0);
+    const CheckItem last = list.Items[99];
+    EXPECT_EQ(last.Item.AmountFen, 50);
+    EXPECT_EQ(last.EndsInvoice, 0);
 
     Document empty = MakeDocument([](IPrintData &) {});
     CInvoiceCheckData none;
     ReadCheckData(Inner(empty), none);
     EXPECT_EQ(none.ItemList().Count, 0);
-    EXPECT_EQ(none.ItemList().Items[0].Item.Name[0], '\0') << "a new check holder clears the shared table";
+    const char firstByte = none.ItemList().Items[0].Item.Name[0];
+    EXPECT_EQ(firstByte, '\0') << "a new check holder clears the shared table";
 }
 
 TEST(RecordPackingTest, SummaryRecordPacksInvoiceCodeAndNumbersOnlyForKindZero) {
