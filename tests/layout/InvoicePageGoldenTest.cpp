@@ -1,0 +1,92 @@
+// Whole invoice pages laid out with the example templates, compared byte for byte with the
+// reviewed pages in tests/data/pages. IP_UPDATE_GOLDEN=1 rewrites the pages instead (review each
+// one with iconv -f GBK -t UTF-8 before committing it).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "layout/InvoicePage.h"
+#include "layout/InvoicePageFixtures.h"
+#include "template/TemplateLoader.h"
+
+namespace invoiceprint {
+namespace {
+
+using test::InvoiceFixture;
+
+struct GoldenCase {
+    const char *page;
+    const char *templateFile;
+    uint8_t insertCommands;
+    std::function<void(InvoiceFixture &)> fill;
+};
+
+std::string Compose(const std::string &templateFile, InvoiceFixture &invoice, uint8_t insertCommands, int *result) {
+    TheTemplate() = PrintTemplate{};
+    std::string text = test::ReadWholeFile(std::string(IP_SOURCE_DIR) + "/examples/" + templateFile);
+    EXPECT_EQ(LoadTemplateText(text.data(), static_cast<int>(text.size())), 0) << templateFile;
+    std::vector<uint8_t> buffer(18432, 0);
+    *result = ComposeInvoicePage(invoice.Record(), buffer.data(), static_cast<int>(buffer.size()), insertCommands);
+    if (*result <= 0) return std::string();
+    return std::string(reinterpret_cast<const char *>(buffer.data()), static_cast<size_t>(*result - 1));
+}
+
+void Items(InvoiceFixture &f) {
+    f.Item("铅笔", "12", "0.50", 600).Item("笔记本A5", "3", "4.80", 1440).Item("打印纸", "1", "25.00", 2500);
+}
+
+const GoldenCase kCases[] = {
+    {"fixed-normal", "invoice-fixed.ini", 2, [](InvoiceFixture &f) { Items(f); f.Typical().Total(4540); }},
+    {"fixed-commands", "invoice-fixed.ini", 1, [](InvoiceFixture &f) { Items(f); f.Typical().Total(4540); }},
+    {"fixed-long-name", "invoice-fixed.ini", 2,
+     [](InvoiceFixture &f) {
+         f.Typical().Item("高级中性笔芯黑色十支装", "2", "15.00", 3000).Item("橡皮", "1", "1.00", 100).Total(3100);
+     }},
+    {"fixed-overflow", "invoice-fixed.ini", 2,
+     [](InvoiceFixture &f) {
+         f.Typical().Item("复印纸", "123456789012", "0.10", 12345679).Item("胶水", "1", "3.50", 350).Total(12346029);
+     }},
+    {"fixed-refund", "invoice-fixed.ini", 2, [](InvoiceFixture &f) { Items(f); f.Typical().Kind(2).Total(4540); }},
+    {"fixed-void", "invoice-fixed.ini", 2, [](InvoiceFixture &f) { Items(f); f.Typical().Kind(3).Total(0); }},
+    {"fixed-electronic-stub", "invoice-fixed.ini", 2,
+     [](InvoiceFixture &f) { Items(f); f.Typical().Copy(2).Total(4540); }},
+    {"variable-first-copy", "invoice-variable.ini", 2,
+     [](InvoiceFixture &f) { Items(f); f.Typical().Total(4540).NotReimbursable(); }},
+    {"variable-later-copy", "invoice-variable.ini", 2,
+     [](InvoiceFixture &f) { Items(f); f.Typical().Copy(3).Total(4540).NotReimbursable(); }},
+    {"variable-long-names", "invoice-variable.ini", 1,
+     [](InvoiceFixture &f) {
+         Items(f);
+         f.Typical()
+             .Payee("星海市第一百货商店股份有限公司文具用品经营部门市")
+             .Payer("海滨区实验小学教务处图书资料室及学生活动中心")
+             .Item("高级中性笔芯黑色十支装", "100", "1.50", 15000)
+             .Total(19540);
+     }},
+};
+
+TEST(InvoicePageGoldenTest, PagesMatchTheReviewedPages) {
+    const bool update = std::getenv("IP_UPDATE_GOLDEN") != nullptr && std::string(std::getenv("IP_UPDATE_GOLDEN")) == "1";
+    for (const GoldenCase &c : kCases) {
+        SCOPED_TRACE(c.page);
+        InvoiceFixture invoice;
+        c.fill(invoice);
+        int result = 0;
+        std::string page = Compose(c.templateFile, invoice, c.insertCommands, &result);
+        ASSERT_GT(result, 0);
+        const std::string path = std::string(IP_TEST_DATA_DIR) + "/pages/" + c.page + ".txt";
+        if (update) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << page;
+            continue;
+        }
+        std::string golden = test::ReadWholeFile(path);
+        EXPECT_EQ(page, golden) << "composed:\n" << test::ShowPage(page) << "reviewed:\n" << test::ShowPage(golden);
+    }
+}
+
+}  // namespace
+}  // namespace invoiceprint
