@@ -1,0 +1,158 @@
+#include "PaperModel.h"
+
+#include <algorithm>
+
+namespace invoiceprint {
+namespace {
+
+class CPrinter {
+public:
+    Paper Run(const std::vector<EscPosEvent> &events) {
+        for (const EscPosEvent &event : events) Apply(event);
+        PrintLine(0);
+        CloseForm(false, 0);
+        return std::move(paper_);
+    }
+
+private:
+    int LineSpacing() const { return settings_.lineSpacing > 0 ? settings_.lineSpacing : kDefaultLineSpacing; }
+    bool Bold() const { return emphasis_ || (settings_.printMode & 0x08) != 0; }
+
+    void Apply(const EscPosEvent &e) {
+        switch (e.kind) {
+        case EscPosKind::Text: AddText(e.bytes); break;
+        case EscPosKind::LineFeed: PrintAndFeed(e.offset, LineSpacing()); break;
+        case EscPosKind::CarriageReturn: break;
+        case EscPosKind::Initialize:
+            // ESC @ clears the print buffer: text sent before it never reaches the paper.
+            if (!line_.empty()) Note("ESC @ at offset " + std::to_string(e.offset) + " discarded text not yet printed");
+            line_.clear();
+            x_ = column_ = 0;
+            settings_.lineSpacing = 0;
+            settings_.hanziLeft = settings_.hanziRight = 0;
+            settings_.printMode = 0;
+            emphasis_ = false;
+            break;
+        case EscPosKind::SelectPrintMode: settings_.printMode = e.a; break;
+        case EscPosKind::SetLineSpacing: settings_.lineSpacing = e.a; break;
+        case EscPosKind::FeedDots: PrintAndFeed(e.offset, e.a); break;
+        case EscPosKind::ReverseFeedDots: PrintAndFeed(e.offset, -e.a); break;
+        case EscPosKind::FeedLines: PrintAndFeed(e.offset, e.a * LineSpacing()); break;
+        case EscPosKind::ReverseFeedLines: PrintAndFeed(e.offset, -e.a * LineSpacing()); break;
+        case EscPosKind::Emphasis: emphasis_ = (e.a & 1) != 0; break;
+        case EscPosKind::Underline: break;
+        case EscPosKind::ExtendedSetting: settings_.extended[e.a] = e.b; break;
+        case EscPosKind::HanziSpacing:
+            settings_.hanziLeft = e.a;
+            settings_.hanziRight = e.b;
+            break;
+        case EscPosKind::MarkPosition:
+            if (e.a == 1) {
+                settings_.headMarkSet = true;
+                settings_.headMarkDirection = e.b;
+                settings_.headMarkAmount = e.c;
+            } else if (e.a == 2) {
+                settings_.tearMarkSet = true;
+                settings_.tearMarkDirection = e.b;
+                settings_.tearMarkAmount = e.c;
+            } else {
+                Note("GS ( F at offset " + std::to_string(e.offset) + " names neither the print start (1) nor the cut position (2)");
+            }
+            break;
+        case EscPosKind::Cut:
+            PrintAndFeed(e.offset, e.bytes.size() == 4 ? e.b : 0);
+            CloseForm(true, e.bytes.size() == 4 ? e.b : 0);
+            break;
+        case EscPosKind::StatusRequest: break;
+        case EscPosKind::Unknown: paper_.unknown.push_back(e); break;
+        }
+    }
+
+    void AddText(const std::string &bytes) {
+        for (size_t i = 0; i < bytes.size();) {
+            PrintedGlyph glyph;
+            const bool pair = static_cast<unsigned char>(bytes[i]) >= 0x80;
+            const size_t length = pair ? 2 : 1;
+            glyph.gbk = bytes.substr(i, length);
+            glyph.column = column_;
+            glyph.bold = Bold();
+            if (pair) {
+                glyph.x = x_ + settings_.hanziLeft;
+                glyph.width = kDoubleByteWidth;
+                x_ += settings_.hanziLeft + kDoubleByteWidth + settings_.hanziRight;
+            } else {
+                glyph.x = x_;
+                glyph.width = kSingleByteWidth;
+                x_ += kSingleByteWidth;
+            }
+            column_ += static_cast<int>(length);
+            line_.push_back(std::move(glyph));
+            i += length;
+        }
+    }
+
+    // Prints the line buffer at the current position; an empty buffer prints nothing.
+    void PrintLine(size_t offset) {
+        if (line_.empty()) return;
+        if (form_.rows.empty()) form_.settings = settings_;
+        auto row = std::find_if(form_.rows.begin(), form_.rows.end(), [this](const PrintedRow &r) { return r.y >= y_; });
+        if (row == form_.rows.end() || row->y != y_) {
+            PrintedRow fresh;
+            fresh.y = y_;
+            fresh.offset = offset;
+            row = form_.rows.insert(row, std::move(fresh));
+        }
+        row->glyphs.insert(row->glyphs.end(), line_.begin(), line_.end());
+        line_.clear();
+        x_ = 0;
+        column_ = 0;
+    }
+
+    void PrintAndFeed(size_t offset, int units) {
+        PrintLine(offset);
+        y_ += units;
+        if (y_ < 0) {
+            Note("a reverse feed at offset " + std::to_string(offset) + " reached past the top of the form");
+            y_ = 0;
+        }
+        form_.length = std::max(form_.length, y_);
+    }
+
+    void Note(const std::string &text) { form_.notes.push_back(text); }
+
+    void CloseForm(bool cut, int cutFeed) {
+        form_.cut = cut;
+        form_.cutFeed = cutFeed;
+        if (form_.rows.empty()) form_.settings = settings_;
+        const bool leadingTrim = paper_.forms.empty() && form_.rows.empty() && form_.notes.empty();
+        const bool emptyTail = !cut && form_.rows.empty() && form_.length == 0 && !paper_.forms.empty();
+        if (!leadingTrim && !emptyTail) paper_.forms.push_back(std::move(form_));
+        form_ = Form();
+        y_ = 0;
+    }
+
+    Paper paper_;
+    Form form_;
+    FormSettings settings_;
+    bool emphasis_ = false;
+    std::vector<PrintedGlyph> line_;
+    int x_ = 0;
+    int column_ = 0;
+    int y_ = 0;
+};
+
+}  // namespace
+
+Paper SimulatePaper(const std::vector<EscPosEvent> &events) { return CPrinter().Run(events); }
+
+int FormColumns(const Form &form) {
+    int columns = 0;
+    for (const PrintedRow &row : form.rows) {
+        for (const PrintedGlyph &g : row.glyphs) {
+            columns = std::max(columns, g.column + static_cast<int>(g.gbk.size()));
+        }
+    }
+    return columns;
+}
+
+}  // namespace invoiceprint

@@ -1,0 +1,193 @@
+#include "Viewer.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <system_error>
+
+#include "EscPosDecoder.h"
+#include "PaperModel.h"
+#include "TextRenderer.h"
+
+namespace invoiceprint {
+namespace {
+
+bool ReadCapture(const std::string &path, std::string &bytes, std::string &error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        const int saved = errno;
+        error = "cannot open the capture " + path + ": " + std::generic_category().message(saved ? saved : ENOENT);
+        return false;
+    }
+    std::ostringstream data;
+    data << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot read the capture " + path;
+        return false;
+    }
+    bytes = data.str();
+    return true;
+}
+
+bool ParseNumber(const std::string &text, double &value) {
+    if (text.empty()) return false;
+    char *end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size();
+}
+
+struct ViewArguments {
+    std::string capture;
+    std::string png;
+    PngOptions pngOptions;
+    bool help = false;
+};
+
+// Accepts "--name VALUE" and "--name=VALUE".
+bool ParseArguments(const std::vector<std::string> &args, ViewArguments &parsed, std::string &error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool hasValue = false;
+        const size_t equals = name.find('=');
+        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.erase(equals);
+            hasValue = true;
+        }
+        const auto take = [&](std::string &into) {
+            if (!hasValue) {
+                if (i + 1 >= args.size()) {
+                    error = name + " needs a value";
+                    return false;
+                }
+                value = args[++i];
+            }
+            into = value;
+            return true;
+        };
+        std::string text;
+        if (name == "--help" || name == "-h") {
+            parsed.help = true;
+        } else if (name == "--png") {
+            if (!take(parsed.png)) return false;
+        } else if (name == "--form") {
+            if (!take(parsed.pngOptions.formImage)) return false;
+        } else if (name == "--font") {
+            if (!take(parsed.pngOptions.fontPath)) return false;
+        } else if (name == "--form-offset") {
+            if (!take(text)) return false;
+            const size_t comma = text.find(',');
+            if (comma == std::string::npos || !ParseNumber(text.substr(0, comma), parsed.pngOptions.formOffsetX) ||
+                !ParseNumber(text.substr(comma + 1), parsed.pngOptions.formOffsetY)) {
+                error = "--form-offset wants X,Y in motion units, not \"" + text + "\"";
+                return false;
+            }
+        } else if (name == "--form-scale") {
+            if (!take(text)) return false;
+            if (!ParseNumber(text, parsed.pngOptions.formScale) || !(parsed.pngOptions.formScale > 0)) {
+                error = "--form-scale wants a positive number, not \"" + text + "\"";
+                return false;
+            }
+        } else if (name.size() > 1 && name[0] == '-') {
+            error = "unknown option " + name;
+            return false;
+        } else if (parsed.capture.empty()) {
+            parsed.capture = name;
+        } else {
+            error = "one capture file only (got \"" + parsed.capture + "\" and \"" + name + "\")";
+            return false;
+        }
+    }
+    if (!parsed.help && parsed.capture.empty()) {
+        error = "no capture file given";
+        return false;
+    }
+    return true;
+}
+
+// Decodes and simulates a capture file.
+bool LoadPaper(const std::string &capture, Paper &paper, std::string &error) {
+    std::string bytes;
+    if (!ReadCapture(capture, bytes, error)) return false;
+    paper = SimulatePaper(DecodeEscPos(bytes));
+    return true;
+}
+
+}  // namespace
+
+std::string ViewUsage() {
+    return "usage: invoice-print view CAPTURE [--png FILE] [--form IMAGE] [--form-offset X,Y]\n"
+           "                          [--form-scale S] [--font FILE]\n"
+           "\n"
+           "Shows the byte stream a printer received (a capture file) as the paper it prints:\n"
+           "every form as text with a column ruler and the position of each row in motion units\n"
+           "(1/180 inch), the cut between forms and the paper-handling settings in effect.\n"
+           "Bytes the viewer does not understand are listed with their offset.\n"
+           "\n"
+           "  --png FILE          also draw the paper as a PNG, with real glyphs: a single-byte\n"
+           "                      character 10 units wide, a two-byte one 16 plus its spacing\n"
+           "  --form IMAGE        a scan (PNG) of the blank form, drawn under every form\n"
+           "  --form-offset X,Y   where the scan's top left corner lies, in motion units from\n"
+           "                      the start of the line and the top of the form (default 0,0)\n"
+           "  --form-scale S      motion units per scan pixel (default 1: a 180 dpi scan;\n"
+           "                      0.6 for 300 dpi)\n"
+           "  --font FILE         the CJK font to draw with (default: WenQuanYi Zen Hei)\n"
+           "\n"
+           "Exit status: 0 shown, 1 shown but some bytes were not understood, 2 usage or input\n"
+           "error.\n";
+}
+
+int RunViewCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
+    ViewArguments parsed;
+    std::string error;
+    if (!ParseArguments(args, parsed, error)) {
+        err << "invoice-print view: " << error << " (see invoice-print view --help)\n";
+        return kViewFailed;
+    }
+    if (parsed.help) {
+        out << ViewUsage();
+        return kViewOk;
+    }
+    Paper paper;
+    if (!LoadPaper(parsed.capture, paper, error)) {
+        err << "invoice-print view: " << error << "\n";
+        return kViewFailed;
+    }
+    out << RenderPaperText(paper);
+    if (!parsed.png.empty()) {
+        RgbImage image;
+        if (!RenderPaperImage(paper, parsed.pngOptions, image, error) || !WritePng(parsed.png, image, error)) {
+            err << "invoice-print view: " << error << "\n";
+            return kViewFailed;
+        }
+        out << "wrote " << parsed.png << " (" << image.width << " x " << image.height << " pixels)\n";
+    }
+    if (!paper.unknown.empty()) {
+        err << "invoice-print view: " << paper.unknown.size()
+            << " run(s) of bytes not understood, listed after the page; they were not printed\n";
+        return kViewUnknownBytes;
+    }
+    return kViewOk;
+}
+
+int RunViewCommand(int argc, char **argv) {
+    return RunViewCommand(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
+}
+
+int RenderCaptureToPng(const std::string &capture, const std::string &png, const PngOptions &options,
+                       std::string &message) {
+    Paper paper;
+    RgbImage image;
+    if (!LoadPaper(capture, paper, message) || !RenderPaperImage(paper, options, image, message) ||
+        !WritePng(png, image, message)) {
+        return kViewFailed;
+    }
+    message.clear();
+    for (const EscPosEvent &event : paper.unknown) message += DescribeUnknown(event) + "\n";
+    return paper.unknown.empty() ? kViewOk : kViewUnknownBytes;
+}
+
+}  // namespace invoiceprint
