@@ -1,0 +1,187 @@
+// The host interface as a host meets it: the built library loaded with dlopen, driven only
+// through the public header.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "invoiceprint/InvoicePrint.h"
+#include "support/JobFixtures.h"
+#include "support/PseudoTerminal.h"
+
+namespace {
+
+using jobfixtures::ReadFile;
+using jobfixtures::TempDir;
+
+CreateInvoicePrintFn LoadFactory() {
+    static void *library = dlopen(IP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    return reinterpret_cast<CreateInvoicePrintFn>(dlsym(library, "CreateInvoicePrint"));
+}
+
+class InterfaceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CreateInvoicePrintFn create = LoadFactory();
+        ASSERT_NE(nullptr, create) << dlerror();
+        printer = create();
+        ASSERT_NE(nullptr, printer);
+    }
+    void TearDown() override {
+        if (printer != nullptr) printer->Release();
+    }
+
+    int Command(int code, intptr_t param1 = 0, int param2 = 0) { return printer->ExecuteCommand(code, param1, param2); }
+    int SetName(const std::string &name) {
+        return Command(InvoicePrintSetDeviceName, reinterpret_cast<intptr_t>(name.c_str()));
+    }
+
+    IInvoicePrint *printer = nullptr;
+};
+
+TEST(LibraryTest, CreateInvoicePrintIsTheOnlyExportedSymbol) {
+    std::string command = std::string("nm -D --defined-only '") + IP_LIBRARY_PATH + "'";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::set<std::string> names;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string text(line);
+        std::string::size_type last = text.find_last_of(' ');
+        std::string name = text.substr(last + 1);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+        names.insert(name);
+    }
+    ASSERT_EQ(0, pclose(pipe));
+    EXPECT_EQ(std::set<std::string>{"CreateInvoicePrint"}, names);
+}
+
+TEST_F(InterfaceTest, FreshObjectAnswersItsFixedOperations) {
+    EXPECT_STREQ("", printer->GetErrorText());
+    EXPECT_EQ(0, printer->GetErrorCode());
+    EXPECT_STREQ("*.ini", printer->GetTemplateFilter());
+    EXPECT_STREQ("*.ini", printer->GetTemplateFilter());
+    EXPECT_EQ(1, printer->Reserved1());
+    EXPECT_EQ(1, printer->Reserved2());
+    EXPECT_EQ(0, Command(InvoicePrintIsOpen));
+    EXPECT_EQ(0, Command(InvoicePrintIsTemplateLoaded));
+}
+
+TEST_F(InterfaceTest, CommandCodesOutsideTheTableDoNothingAndSucceed) {
+    const struct {
+        int code;
+        int supported;
+    } cases[] = {{INT_MIN, 0}, {-1, 0}, {0, 1}, {5, 1}, {11, 1}, {12, 0}, {INT_MAX, 0}};
+    for (const auto &c : cases) EXPECT_EQ(c.supported, printer->IsCommandSupported(c.code)) << c.code;
+
+    TempDir dir;
+    std::string path = dir.Write("capture.prn", "");
+    ASSERT_EQ(1, SetName("LPT:" + path));
+    ASSERT_EQ(1, Command(InvoicePrintOpenDevice));
+    for (int code : {12, -1, INT_MAX}) {
+        EXPECT_EQ(1, Command(code, reinterpret_cast<intptr_t>("COM1"), 5)) << code;
+    }
+    EXPECT_EQ(1, Command(InvoicePrintIsOpen));
+    EXPECT_EQ("", ReadFile(path));
+    EXPECT_STREQ("", printer->GetErrorText());
+    EXPECT_EQ(0, printer->GetErrorCode());
+}
+
+TEST_F(InterfaceTest, OpenDeviceNeedsAnExactPrefix) {
+    EXPECT_EQ(0, Command(InvoicePrintOpenDevice)) << "no name given yet";
+    EXPECT_EQ(1, Command(InvoicePrintSetDeviceName, 0));
+    EXPECT_EQ(0, Command(InvoicePrintOpenDevice)) << "a null name is an empty one";
+    for (const char *name : {"com1", "lpt1", "/dev/COM1", "xLPT1"}) {
+        ASSERT_EQ(1, SetName(name));
+        EXPECT_EQ(0, Command(InvoicePrintOpenDevice)) << name;
+        EXPECT_EQ(0, Command(InvoicePrintIsOpen)) << name;
+    }
+    EXPECT_EQ(1, Command(InvoicePrintCloseDevice)) << "closing with nothing open still succeeds";
+    EXPECT_EQ(0, Command(InvoicePrintProbeDevice));
+}
+
+TEST_F(InterfaceTest, StreamDeviceIsProbedOpenedTruncatedAndClosed) {
+    TempDir dir;
+    ASSERT_EQ(1, SetName("LPT:" + dir.File("missing.prn")));
+    EXPECT_EQ(0, Command(InvoicePrintProbeDevice));
+    EXPECT_EQ(0, Command(InvoicePrintOpenDevice));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing.prn")));
+
+    std::string path = dir.Write("capture.prn", "yesterday's job");
+    ASSERT_EQ(1, SetName("LPT:" + path));
+    EXPECT_EQ(0, Command(InvoicePrintProbeDevice)) << "the probe tests the name of the last open, not the stored one";
+    ASSERT_EQ(1, Command(InvoicePrintOpenDevice));
+    EXPECT_EQ("", ReadFile(path));
+    EXPECT_EQ(1, Command(InvoicePrintIsOpen));
+    EXPECT_EQ(0, Command(InvoicePrintProbeDevice)) << "held by the engine";
+    EXPECT_EQ(1, Command(InvoicePrintOpenDevice)) << "a second open keeps the stream";
+
+    ASSERT_EQ(1, Command(InvoicePrintFeedLines, 0x105));  // only the low byte counts
+    EXPECT_EQ(std::string("\x1B\x64\x05", 3), ReadFile(path));
+
+    EXPECT_EQ(1, Command(InvoicePrintCloseDevice));
+    EXPECT_EQ(0, Command(InvoicePrintIsOpen));
+    EXPECT_EQ(0, Command(InvoicePrintFeedLines, 1)) << "nothing is sent once closed";
+    EXPECT_EQ(std::string("\x1B\x64\x05", 3), ReadFile(path));
+}
+
+TEST_F(InterfaceTest, SerialDeviceOpensAndCloses) {
+    testsupport::PseudoTerminal pty;
+    ASSERT_EQ(1, SetName(pty.deviceName()));
+    ASSERT_EQ(1, Command(InvoicePrintOpenDevice));
+    EXPECT_EQ(1, Command(InvoicePrintIsOpen));
+    ASSERT_EQ(1, Command(InvoicePrintReverseFeedLines, 2));
+    EXPECT_EQ(std::string("\x1B\x65\x02", 3), pty.ReadAvailable());
+    EXPECT_EQ(1, Command(InvoicePrintCloseDevice));
+    EXPECT_EQ(0, Command(InvoicePrintIsOpen));
+}
+
+// Runs the README's host example with standard input from /dev/null; its exit status.
+int RunMinimalHost(const std::string &device, const std::string &templatePath = "") {
+    std::string host = std::filesystem::path(IP_LIBRARY_PATH).parent_path() / "examples" / "minimal_host";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        if (templatePath.empty()) {
+            execl(host.c_str(), host.c_str(), device.c_str(), static_cast<char *>(nullptr));
+        } else {
+            execl(host.c_str(), host.c_str(), device.c_str(), templatePath.c_str(), static_cast<char *>(nullptr));
+        }
+        _exit(127);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(MinimalHostTest, InitialisesThePrinterOnACaptureFile) {
+    TempDir dir;
+    std::string path = dir.Write("capture.prn", "");
+    ASSERT_EQ(0, RunMinimalHost("LPT:" + path));
+    // With no template loaded every setting is 0.
+    const std::string expected(
+        "\x1B\x40\x1B\x4E\x08\x01\x1B\x4E\x04\x01\x1B\x4E\x07\x00\x1B\x4E\x06\x00"
+        "\x1D\x28\x46\x04\x00\x01\x00\x00\x00\x1D\x28\x46\x04\x00\x02\x00\x00\x00",
+        36);
+    EXPECT_EQ(jobfixtures::Hex(expected), jobfixtures::Hex(ReadFile(path)));
+
+    std::string withTemplate = dir.Write("with-template.prn", "");
+    ASSERT_EQ(0, RunMinimalHost("LPT:" + withTemplate, std::string(IP_SOURCE_DIR) + "/examples/invoice-fixed.ini"));
+    EXPECT_EQ(36u, ReadFile(withTemplate).size());
+    EXPECT_EQ(0, ReadFile(withTemplate).compare(0, 2, "\x1B\x40"));
+
+    EXPECT_EQ(1, RunMinimalHost("LPT:" + dir.File("missing.prn")));
+}
+
+}  // namespace
