@@ -39,22 +39,18 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    int ok = 1;
+    const char *failure = nullptr;
     printer->ExecuteCommand(InvoicePrintSetDeviceName, reinterpret_cast<intptr_t>(argv[1]), 0);
-    if (printer->ExecuteCommand(InvoicePrintOpenDevice, 0, 0) != 1) {
-        std::fprintf(stderr, "cannot open %s\n", argv[1]);
-        ok = 0;
-    }
-    if (ok && argc > 2 && printer->ExecuteCommand(InvoicePrintLoadTemplate, reinterpret_cast<intptr_t>(argv[2]), 0) != 1) {
-        std::fprintf(stderr, "cannot load the template %s\n", argv[2]);
-        ok = 0;
-    }
-    if (ok && printer->ExecuteCommand(InvoicePrintInitializePrinter, 0, 0) != 1) {
-        std::fprintf(stderr, "the printer did not take its initialisation\n");
-        ok = 0;
-    }
+    if (printer->ExecuteCommand(InvoicePrintOpenDevice, 0, 0) != 1)
+        failure = "cannot open the device";
+    else if (argc > 2 && printer->ExecuteCommand(InvoicePrintLoadTemplate, reinterpret_cast<intptr_t>(argv[2]), 0) != 1)
+        failure = "cannot load the template";
+    else if (printer->ExecuteCommand(InvoicePrintInitializePrinter, 0, 0) != 1)
+        failure = "the printer did not take its initialisation";
     printer->ExecuteCommand(InvoicePrintCloseDevice, 0, 0);
     printer->Release();
     dlclose(handle);
-    return ok ? 0 : 1;
+
+    if (failure != nullptr) std::fprintf(stderr, "%s: %s\n", argv[1], failure);
+    return failure == nullptr ? 0 : 1;
 }

@@ -185,3 +185,42 @@ TEST(MinimalHostTest, InitialisesThePrinterOnACaptureFile) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Trimmed(const std::string &line) {
+    std::string::size_type first = line.find_first_not_of(" \t");
+    return first == std::string::npos ? "" : line.substr(first);
+}
+
+TEST(MinimalHostTest, ReadmeShowsTheExamplesOwnCode) {
+    std::string readme = ReadFile(std::string(IP_SOURCE_DIR) + "/README.md");
+    std::string example = ReadFile(std::string(IP_SOURCE_DIR) + "/examples/minimal_host.cpp");
+    std::string::size_type start = readme.find("```cpp\n");
+    ASSERT_NE(std::string::npos, start);
+    start += 7;
+    std::string::size_type end = readme.find("```", start);
+    ASSERT_NE(std::string::npos, end);
+
+    std::set<std::string> exampleLines;
+    std::string::size_type pos = 0;
+    while (pos < example.size()) {
+        std::string::size_type eol = example.find('\n', pos);
+        if (eol == std::string::npos) eol = example.size();
+        exampleLines.insert(Trimmed(example.substr(pos, eol - pos)));
+        pos = eol + 1;
+    }
+    pos = start;
+    int checked = 0;
+    while (pos < end) {
+        std::string::size_type eol = readme.find('\n', pos);
+        std::string line = Trimmed(readme.substr(pos, eol - pos));
+        pos = eol + 1;
+        if (line.empty()) continue;
+        EXPECT_EQ(1u, exampleLines.count(line)) << "README line not in examples/minimal_host.cpp: " << line;
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+}
+
+}  // namespace
