@@ -9,7 +9,7 @@ namespace invoiceprint {
 namespace {
 
 // A row as cells by byte column: each cell holds the text shown there, the second half of a
-// two-byte character an empty string.
+// two-byte character an empty string. Later glyphs cover earlier ones, as ink does.
 std::vector<std::string> RowCells(const PrintedRow &row) {
     std::vector<std::string> cells;
     std::vector<int> owner;  // column where the character covering a cell starts
@@ -19,6 +19,7 @@ std::vector<std::string> RowCells(const PrintedRow &row) {
             cells.resize(end, " ");
             owner.resize(end, -1);
         }
+        if (g.gbk == " ") continue;  // a space puts no ink on the paper: it covers nothing
         for (int c = g.column; c < end; ++c) {
             const int old = owner[c];
             if (old >= 0) {

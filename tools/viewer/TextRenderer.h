@@ -12,8 +12,8 @@
 namespace invoiceprint {
 
 // The rows of a form as UTF-8 lines, trailing spaces dropped. Characters printed over one
-// another on the same row merge by byte column, the later one winning; a two-byte character
-// half covered by a later one leaves a space in its other half.
+// another on the same row merge by byte column, the later one winning and spaces covering
+// nothing; a two-byte character half covered by a later one leaves a space in its other half.
 std::vector<std::string> FormRowTexts(const Form &form);
 
 // The whole paper as text, ending with a line per unknown byte run.
