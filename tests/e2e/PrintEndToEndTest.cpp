@@ -1,0 +1,577 @@
+// The library as a host drives it: loaded with dlopen, fed documents through its interface, and
+// printing to a capture file or a pseudo-terminal.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/OperatorMessageHook.h"
+#include "invoiceprint/InvoicePrint.h"
+#include "support/JobFixtures.h"
+
+namespace {
+
+using jobfixtures::Gbk;
+using jobfixtures::Hex;
+using jobfixtures::ReadFile;
+using jobfixtures::TempDir;
+using jobfixtures::TemplateText;
+using jobfixtures::Utf8;
+
+CreateInvoicePrintFn Factory() {
+    static CreateInvoicePrintFn factory = [] {
+        void *library = dlopen(IP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return static_cast<CreateInvoicePrintFn>(nullptr);
+        return reinterpret_cast<CreateInvoicePrintFn>(dlsym(library, "CreateInvoicePrint"));
+    }();
+    return factory;
+}
+
+// The wire bytes of the capture template's paper handling.
+const std::string kPreamble("\x1C\x53\x00\x02\x1B\x33\x1E\x1B\x21\x01", 10);
+const std::string kCut("\x1D\x56\x42\x18", 4);
+const std::string kFeedBeforeTear("\x1B\x4A\x90", 3);
+const std::string kSummaryLead("\x1B\x4A\x6C", 3);
+
+struct InvoiceOptions {
+    int copies = 3;
+    int maxLines = 6;
+    int lineWidth = 48;
+    int nameWidth = 16;
+    int machineCol = 10;
+    bool captions = true;
+    bool placed = true;  // false: no element placed at all
+};
+
+// A three-part invoice form with captions, copy titles and one command row, and both summary
+// layouts, readable on plain paper.
+std::string InvoiceTemplate(const InvoiceOptions &o = {}) {
+    if (!o.placed) {
+        return TemplateText("[发票属性]\n发票宽度=48\n发票联数=3\n[项目明细]\n列=0\n行=0\n最大打印行数=6\n"
+                            "+++end\n[发票汇总]\n+++end\n[发票汇总]\n+++end\n");
+    }
+    const std::string t =
+        "; capture template\n"
+        "[发票属性]\n标题=测试发票\n发票类型=0\n是否打印标题=" + std::to_string(o.captions ? 1 : 0) + "\n"
+        "撕纸线黑标偏移量L=120\n送撕纸线偏移量=24\n撕纸前进纸量=144\n"
+        "发票宽度=" + std::to_string(o.lineWidth) + "\n汉字左间距=0\n汉字右间距=2\n行间距=30\n"
+        "发票联数=" + std::to_string(o.copies) + "\n是否打印分次打印标题=3\n存根联是否打印税控码=0\n是否打印开票时分=1\n"
+        "[发票标题]\n列=0\n行=1\n行数=1\n宽度=48\n标题=通用机打发票\n"
+        "[发票号]\n列=38\n行=3\n行数=1\n宽度=8\n标题=发票号码:\n"
+        "[机器编号]\n列=" + std::to_string(o.machineCol) + "\n行=4\n行数=1\n宽度=12\n标题=机器编号:\n"
+        "[收款单位]\n列=10\n行=5\n行数=2\n宽度=36\n标题=收款单位:\n"
+        "[税号]\n列=10\n行=7\n行数=1\n宽度=20\n标题=税号:\n"
+        "[开票日期]\n列=10\n行=3\n行数=1\n宽度=16\n标题=开票日期:\n"
+        "[收款员]\n列=38\n行=4\n行数=1\n宽度=10\n标题=收款员:\n"
+        "[付款单位]\n列=10\n行=8\n行数=1\n宽度=36\n标题=付款单位:\n"
+        "[合计小写]\n列=36\n行=17\n行数=1\n宽度=12\n标题=合计:\n"
+        "[合计大写]\n列=10\n行=18\n行数=1\n宽度=38\n标题=大写:\n"
+        "[税控码]\n列=8\n行=19\n行数=1\n宽度=24\n标题=税控码:\n"
+        "[项目明细]\n列=0\n行=10\n最大打印行数=" + std::to_string(o.maxLines) + "\n"
+        "标题=名称             数量     单价       金额\n排列顺序=1234\n"
+        "商名称宽度=" + std::to_string(o.nameWidth) + "\n数量宽度=8\n单价宽度=10\n金额宽度=10\n"
+        "数量对齐方式=2\n单价对齐方式=2\n金额对齐方式=2\n"
+        "[命令]\n第1条=2,1B 45 01\n"
+        "+++end\n"
+        "[发票汇总]\n标题=按发票卷\n是否打印标题=1\n"
+        "[汇总标题]\n列=0\n行=1\n行数=1\n宽度=40\n标题=发票汇总(按卷)\n"
+        "[单位名称]\n列=10\n行=3\n行数=2\n宽度=30\n标题=纳税单位:\n"
+        "[税号]\n列=10\n行=5\n行数=1\n宽度=20\n标题=税号:\n"
+        "[机器号]\n列=10\n行=6\n行数=1\n宽度=12\n标题=机器号:\n"
+        "[开票时间1]\n列=10\n行=7\n行数=1\n宽度=8\n标题=开票起始:\n"
+        "[开票时间2]\n列=30\n行=7\n行数=1\n宽度=8\n标题=终止:\n"
+        "[发票代码]\n列=10\n行=8\n行数=1\n宽度=20\n标题=发票代码:\n"
+        "[发票起始号]\n列=10\n行=9\n行数=1\n宽度=8\n标题=起始号:\n"
+        "[发票终止号]\n列=30\n行=9\n行数=1\n宽度=8\n标题=终止号:\n"
+        "[正常发票份数]\n列=14\n行=10\n行数=1\n宽度=8\n标题=正常份数:\n"
+        "[正常发票开具金额]\n列=14\n行=11\n行数=1\n宽度=14\n标题=正常金额:\n"
+        "[废票份数]\n列=14\n行=12\n行数=1\n宽度=8\n标题=废票份数:\n"
+        "[退票份数]\n列=14\n行=13\n行数=1\n宽度=8\n标题=退票份数:\n"
+        "[退票金额]\n列=14\n行=14\n行数=1\n宽度=14\n标题=退票金额:\n"
+        "[统计时间]\n列=14\n行=15\n行数=1\n宽度=16\n标题=统计时间:\n"
+        "+++end\n"
+        "[发票汇总]\n标题=按时段\n是否打印标题=0\n"
+        "[汇总标题]\n列=0\n行=1\n行数=1\n宽度=40\n标题=不打印\n"
+        "[单位名称]\n列=0\n行=1\n行数=2\n宽度=30\n"
+        "[税号]\n列=0\n行=3\n行数=1\n宽度=20\n"
+        "[开票时间1]\n列=0\n行=4\n行数=1\n宽度=8\n"
+        "[开票时间2]\n列=10\n行=4\n行数=1\n宽度=8\n"
+        "[发票代码]\n列=0\n行=5\n行数=1\n宽度=20\n"
+        "[正常发票份数]\n列=0\n行=6\n行数=1\n宽度=8\n"
+        "[正常发票开具金额]\n列=10\n行=6\n行数=1\n宽度=14\n"
+        "[统计时间]\n列=0\n行=7\n行数=1\n宽度=16\n"
+        "+++end\n";
+    return TemplateText(t);
+}
+
+class Host {
+public:
+    Host() : object_(Factory() != nullptr ? Factory()() : nullptr) {}
+    ~Host() {
+        if (object_ != nullptr) object_->Release();
+    }
+    Host(const Host &) = delete;
+    Host &operator=(const Host &) = delete;
+
+    IInvoicePrint *operator->() const { return object_; }
+    int Command(int code, const std::string &text = "", int count = 0) {
+        return object_->ExecuteCommand(code, reinterpret_cast<intptr_t>(text.c_str()), count);
+    }
+    int Open(const std::string &deviceName) {
+        Command(InvoicePrintSetDeviceName, deviceName);
+        return Command(InvoicePrintOpenDevice);
+    }
+    int Load(const std::string &path) { return Command(InvoicePrintLoadTemplate, path); }
+
+private:
+    IInvoicePrint *object_;
+};
+
+// A document the host owns until it releases it.
+class Document {
+public:
+    explicit Document(IPrintData *data) : data_(data) {}
+    ~Document() {
+        if (data_ != nullptr) data_->Release();
+    }
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+    IPrintData *get() const { return data_; }
+    IPrintData *operator->() const { return data_; }
+
+    void Set(const char *key, const std::string &utf8) { data_->SetValue(Gbk(key).c_str(), Gbk(utf8).c_str()); }
+    void AddItem(const std::string &name, const std::string &quantity, const std::string &price, const std::string &amount) {
+        IPrintRow *row = data_->NewRow();
+        row->SetValue(Gbk("名称").c_str(), Gbk(name).c_str());
+        row->SetValue(Gbk("数量").c_str(), Gbk(quantity).c_str());
+        row->SetValue(Gbk("单价").c_str(), Gbk(price).c_str());
+        row->SetValue(Gbk("金额").c_str(), Gbk(amount).c_str());
+        data_->AddRow(row);
+    }
+
+private:
+    IPrintData *data_;
+};
+
+void FillExampleInvoice(Document &d) {
+    d.Set("机打号码", "00012345");
+    d.Set("机器号码", "0000123456789012");
+    d.Set("收款方名称", "示例市海河区晨光文具用品经营部");
+    d.Set("税号", "110108123456789");
+    d.Set("开票日期", "201004060905");
+    d.Set("开票人", "收银01");
+    d.Set("付款方名称", "个人");
+    d.Set("合计小写", "1234.56");
+    d.Set("税控码", "12345678900000000042");
+    d.AddItem("办公用纸A4", "10", "25.00", "250.00");
+    d.AddItem("墨盒(黑色)", "2", "180.00", "360.00");
+    d.AddItem("订书机", "1", "24.56", "24.56");
+    d.AddItem("文件柜(三层,带锁)", "1", "600.00", "600.00");
+}
+
+void FillExampleSummary(Document &d, int kind) {
+    d->SetProperty(InvoicePrintSummaryKind, kind);
+    d.Set("纳税单位", "示例市海河区晨光文具用品经营部");
+    d.Set("税号", "110108123456789");
+    d.Set("机器编号", "0000123456789012");
+    d.Set("开票起始时间", "20100401");
+    d.Set("开票终止时间", "20100430");
+    d.Set("发票代码", "00000000011001000123");
+    d.Set("发票起始号码", "1001");
+    d.Set("发票终止号码", "1100");
+    d.Set("正常开票份数", "97");
+    d.Set("正常开票金额", "45678.90");
+    d.Set("废票份数", "2");
+    d.Set("退票份数", "1");
+    d.Set("退票金额", "12.30");
+    d.Set("统计时间", "2010-05-01 08:00");
+}
+
+std::vector<std::string> MessagesUtf8() {
+    std::vector<std::string> out;
+    for (const e2e::OperatorMessage &m : e2e::OperatorMessages()) out.push_back(Utf8(m.gbkText) + "/" + std::to_string(m.icon));
+    return out;
+}
+
+std::string GoldenPath(const std::string &name) { return std::string(IP_TEST_DATA_DIR) + "/captures/" + name; }
+
+// Compares a capture with its reviewed golden file. With IP_UPDATE_CAPTURES set a file capture
+// replaces the golden file instead, for review before it is committed.
+void ExpectGolden(const std::string &name, const std::string &actual, bool fromFile = true) {
+    const std::string path = GoldenPath(name);
+    if (fromFile && std::getenv("IP_UPDATE_CAPTURES") != nullptr) {
+        jobfixtures::WriteFile(path, actual);
+        return;
+    }
+    const std::string golden = ReadFile(path);
+    ASSERT_FALSE(golden.empty()) << "no golden capture " << path;
+    EXPECT_TRUE(actual == golden) << name << " differs from its golden capture.\nactual:\n"
+                                  << Utf8(actual) << "\ngolden:\n" << Utf8(golden);
+}
+
+size_t Count(const std::string &haystack, const std::string &needle) {
+    size_t n = 0;
+    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// A pseudo-terminal standing in for a printer on a serial port: everything the library writes to
+// the slave is read from the master as it arrives, with its arrival time.
+class PtyPrinter {
+public:
+    struct Arrival {
+        std::chrono::steady_clock::time_point at;
+        size_t bytes;
+    };
+
+    PtyPrinter() {
+        char name[256];
+        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+        termios t{};
+        tcgetattr(slave_, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave_, TCSANOW, &t);
+        name_ = name;
+        reader_ = std::thread([this] { Read(); });
+    }
+    ~PtyPrinter() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+        if (slave_ >= 0) close(slave_);
+        if (master_ >= 0) close(master_);
+    }
+    PtyPrinter(const PtyPrinter &) = delete;
+    PtyPrinter &operator=(const PtyPrinter &) = delete;
+
+    std::string DeviceName() const { return "COM:" + name_; }
+    // What arrived once the line has been quiet for a while.
+    std::string Received() {
+        size_t seen = 0;
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const size_t now = total_.load();
+            if (now == seen) break;
+            seen = now;
+        }
+        stop_ = true;
+        reader_.join();
+        return bytes_;
+    }
+    const std::vector<Arrival> &Arrivals() const { return arrivals_; }
+
+private:
+    void Read() {
+        char buffer[4096];
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) continue;
+            bytes_.append(buffer, static_cast<size_t>(n));
+            arrivals_.push_back({std::chrono::steady_clock::now(), static_cast<size_t>(n)});
+            total_ += static_cast<size_t>(n);
+        }
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::string name_;
+    std::string bytes_;
+    std::vector<Arrival> arrivals_;
+    std::atomic<size_t> total_{0};
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
+};
+
+class PrintEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(Factory(), nullptr) << dlerror();
+        e2e::ClearOperatorMessages();
+        capture = dir.Write("capture.prn", "");
+    }
+    void UseTemplate(const InvoiceOptions &o = {}) { ASSERT_EQ(host.Load(dir.Write("form.ini", InvoiceTemplate(o))), 1); }
+    void OpenCapture() { ASSERT_EQ(host.Open("LPT:" + capture), 1); }
+    std::string Wire() const { return ReadFile(capture); }
+
+    TempDir dir;
+    std::string capture;
+    Host host;
+};
+
+TEST_F(PrintEndToEnd, ThreeCopyInvoiceOnAFile) {
+    UseTemplate();
+    OpenCapture();
+    Document invoice(host->CreateInvoiceData());
+    FillExampleInvoice(invoice);
+    EXPECT_EQ(host->PrintInvoice(invoice.get()), 1);
+    const std::string wire = Wire();
+    // The cut comes once, before the first copy; each copy ends with the feed before tearing.
+    EXPECT_EQ(wire.substr(0, kPreamble.size() + kCut.size()), kPreamble + kCut);
+    EXPECT_EQ(Count(wire, kCut), 1u);
+    EXPECT_EQ(Count(wire, kFeedBeforeTear), 3u);
+    // Copy kinds 1, 3, 3: the invoice copy's title once, the stub's twice.
+    EXPECT_EQ(Count(wire, Gbk("发票联")), 1u);
+    EXPECT_EQ(Count(wire, Gbk("存根联")), 2u);
+    EXPECT_TRUE(MessagesUtf8().empty());
+    ExpectGolden("invoice-three-copies.prn", wire);
+}
+
+TEST_F(PrintEndToEnd, ThreeCopyInvoiceOnASerialPort) {
+    UseTemplate();
+    PtyPrinter printer;
+    ASSERT_EQ(host.Open(printer.DeviceName()), 1);
+    Document invoice(host->CreateInvoiceData());
+    FillExampleInvoice(invoice);
+    EXPECT_EQ(host->PrintInvoice(invoice.get()), 1);
+    std::string received = printer.Received();
+    // Each command sequence starts by clearing the port's buffers. On a UART the previous
+    // sequence has been drained by then; a pseudo-terminal cannot wait for its reader, so the
+    // preamble, cleared a moment after it was written, may never reach this side.
+    if (received.compare(0, kPreamble.size(), kPreamble) != 0) received = kPreamble + received;
+    ExpectGolden("invoice-three-copies.prn", received, false);
+}
+
+TEST_F(PrintEndToEnd, SingleCopyMode) {
+    UseTemplate();
+    OpenCapture();
+    Document invoice(host->CreateInvoiceData());
+    FillExampleInvoice(invoice);
+    invoice->SetProperty(InvoicePrintCopyMode, 2);
+    EXPECT_EQ(host->PrintInvoice(invoice.get()), 1);
+    const std::string wire = Wire();
+    EXPECT_EQ(Count(wire, kCut), 0u);
+    EXPECT_EQ(Count(wire, kFeedBeforeTear), 1u);
+    EXPECT_EQ(Count(wire, Gbk("电子存根")), 1u);
+    ExpectGolden("invoice-single-copy.prn", wire);
+}
+
+TEST_F(PrintEndToEnd, NoCopiesSendsOnlyThePreamble) {
+    InvoiceOptions o;
+    o.copies = 0;
+    UseTemplate(o);
+    OpenCapture();
+    Document invoice(host->CreateInvoiceData());
+    FillExampleInvoice(invoice);
+    EXPECT_EQ(host->PrintInvoice(invoice.get()), 1);
+    EXPECT_EQ(Wire(), kPreamble);
+    ExpectGolden("invoice-no-copies.prn", Wire());
+}
+
+TEST_F(PrintEndToEnd, SummaryOfEachKind) {
+    UseTemplate();
+    OpenCapture();
+    std::string before;
+    for (int kind : {0, 1}) {
+        Document summary(host->CreateSummaryData());
+        FillExampleSummary(summary, kind);
+        EXPECT_EQ(host->PrintSummary(summary.get()), 1);
+        const std::string wire = Wire().substr(before.size());
+        before = Wire();
+        const std::string head = kSummaryLead + kPreamble + kCut;
+        EXPECT_EQ(Hex(wire.substr(0, head.size())), Hex(head)) << kind;
+        ASSERT_GE(wire.size(), head.size() + kFeedBeforeTear.size());
+        EXPECT_EQ(wire.substr(wire.size() - kFeedBeforeTear.size()), kFeedBeforeTear) << kind;
+        // Only the first kind prints the invoice code and number range.
+        EXPECT_EQ(Count(wire, "00001001"), kind == 0 ? 1u : 0u);
+        ExpectGolden("summary-kind" + std::to_string(kind) + ".prn", wire);
+    }
+    EXPECT_TRUE(MessagesUtf8().empty());
+}
+
+TEST_F(PrintEndToEnd, PageIsPacedInRealTime) {
+    UseTemplate();
+    PtyPrinter printer;
+    ASSERT_EQ(host.Open(printer.DeviceName()), 1);
+    Document summary(host->CreateSummaryData());
+    FillExampleSummary(summary, 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(host->PrintSummary(summary.get()), 1);
+    const std::string wire = printer.Received();
+    const size_t head = kSummaryLead.size() + kPreamble.size() + kCut.size();
+    ASSERT_GT(wire.size(), kCut.size() + kFeedBeforeTear.size());
+    const size_t page = wire.size() - wire.find(kCut) - kCut.size() - kFeedBeforeTear.size();
+    const size_t chunks = (page + 10) / 11;
+    // Each chunk is followed by a 50 ms pause; allow generously for scheduling, never less.
+    const auto last = printer.Arrivals().back().at;
+    EXPECT_GE(last - start, std::chrono::milliseconds(40 * static_cast<long>(chunks)));
+    EXPECT_GT(printer.Arrivals().size(), chunks / 2);
+    // The page and what follows it arrive whole and in order (the commands before it may be
+    // cleared before this side reads them, see above).
+    const std::string golden = ReadFile(GoldenPath("summary-kind1.prn"));
+    ASSERT_GT(golden.size(), head);
+    EXPECT_EQ(wire.substr(wire.size() - (golden.size() - head)), golden.substr(head));
+}
+
+struct MessageCase {
+    const char *what;
+    InvoiceOptions options;
+    int items;
+    bool summary;
+    const char *message;  // UTF-8; null: none
+};
+
+TEST_F(PrintEndToEnd, EveryLayoutFailureTellsTheOperatorOnce) {
+    InvoiceOptions tooWide;
+    tooWide.nameWidth = 30;  // the detail columns no longer fit the row
+    InvoiceOptions tooSmall;
+    tooSmall.lineWidth = 100;  // 180 rows cannot hold 250 detail rows and the caption row
+    tooSmall.maxLines = 250;
+    InvoiceOptions nothing;
+    nothing.placed = false;
+    InvoiceOptions offRow;
+    offRow.captions = false;
+    offRow.machineCol = 60;  // the machine number starts beyond the row
+    InvoiceOptions narrowSummary;
+    narrowSummary.lineWidth = 20;  // the summary's values start beyond the row
+    const MessageCase cases[] = {
+        {"detail rows exhausted", InvoiceOptions{}, 7, false, "发票明细打印空间不足!"},
+        {"template error", tooWide, 1, false, "模板配置错误!"},
+        {"buffer too small", tooSmall, 1, false, "发票打印文件缓冲区不足!"},
+        {"empty page", nothing, 1, false, "打印失败!"},
+        {"silent failure", offRow, 1, false, nullptr},
+        {"summary template error", narrowSummary, 0, true, "模板配置错误!"},
+        {"summary buffer too small", tooSmall, 0, true, "汇总报表文件缓冲区不足!"},
+    };
+    OpenCapture();
+    for (const MessageCase &c : cases) {
+        UseTemplate(c.options);
+        e2e::ClearOperatorMessages();
+        int result;
+        if (c.summary) {
+            Document summary(host->CreateSummaryData());
+            FillExampleSummary(summary, 0);
+            result = host->PrintSummary(summary.get());
+        } else {
+            Document invoice(host->CreateInvoiceData());
+            for (int i = 0; i < c.items; ++i) invoice.AddItem("A", "1", "1.00", "1.00");
+            result = host->PrintInvoice(invoice.get());
+        }
+        EXPECT_EQ(result, 0) << c.what;
+        const std::vector<std::string> expected =
+            c.message ? std::vector<std::string>{std::string(c.message) + "/1"} : std::vector<std::string>{};
+        EXPECT_EQ(MessagesUtf8(), expected) << c.what;
+    }
+}
+
+TEST_F(PrintEndToEnd, ClosedDeviceAndForeignDocuments) {
+    UseTemplate();
+    Document invoice(host->CreateInvoiceData());
+    FillExampleInvoice(invoice);
+    const std::string sendFailed = "打印失败！请检查票据打印机。\n\n如果出现错误指示灯闪烁，请重新启动票据打印机,然后重试/1";
+    EXPECT_EQ(host->PrintInvoice(invoice.get()), 0);
+    EXPECT_EQ(MessagesUtf8(), std::vector<std::string>{sendFailed});
+    e2e::ClearOperatorMessages();
+    Document summary(host->CreateSummaryData());
+    EXPECT_EQ(host->PrintSummary(summary.get()), 0);
+    EXPECT_EQ(MessagesUtf8(), std::vector<std::string>{sendFailed});
+
+    // Documents the library did not make are never read: nothing is sent, nothing shown.
+    e2e::ClearOperatorMessages();
+    OpenCapture();
+    int notADocument[16] = {};
+    EXPECT_EQ(host->PrintInvoice(nullptr), 0);
+    EXPECT_EQ(host->PrintSummary(reinterpret_cast<IPrintData *>(notADocument)), 0);
+    EXPECT_EQ(Wire(), "");
+    EXPECT_TRUE(MessagesUtf8().empty());
+    EXPECT_EQ(host->CheckInvoice(reinterpret_cast<IPrintData *>(notADocument)), 0);
+    EXPECT_EQ(host->GetErrorCode(), 6);
+    EXPECT_EQ(Utf8(host->GetErrorText()), "一般错误");
+    EXPECT_EQ(host->CheckInvoice(nullptr), 0);
+    EXPECT_EQ(host->GetErrorCode(), 6);
+}
+
+// The host's invoice check, read back as the host reads it: the error pair and the breaks.
+struct CheckCase {
+    const char *what;
+    int invoiceType;  // -1: no template loaded
+    std::vector<std::string> amounts;
+    int single, cumulative, issued, remaining, refund;
+    int code;
+    std::vector<int> breaks;
+};
+
+std::string CheckTemplate(int invoiceType) {
+    return TemplateText("[发票属性]\n发票类型=" + std::to_string(invoiceType) +
+                        "\n发票宽度=48\n[项目明细]\n列=0\n行=3\n最大打印行数=6\n"
+                        "商名称宽度=16\n数量宽度=8\n单价宽度=10\n金额宽度=10\n"
+                        "+++end\n[发票汇总]\n+++end\n[发票汇总]\n+++end\n");
+}
+
+TEST_F(PrintEndToEnd, InvoiceCheck) {
+    const std::vector<std::string> ten(10, "1.00");
+    const int big = 100000000;
+    const CheckCase cases[] = {
+        {"no template", -1, {}, big, big, 0, 9, 0, 1, {}},
+        {"no template, items", -1, {"1.00"}, big, big, 0, 9, 0, 1, {}},
+        {"ten items, one invoice left", 0, ten, big, big, 0, 1, 0, 7, {5}},
+        {"ten items, two invoices left", 0, ten, big, big, 0, 2, 0, 0, {5}},
+        {"variable form, seven items", 1, std::vector<std::string>(7, "1.00"), big, big, 0, 9, 0, 2, {}},
+        {"at the single limit", 0, {"5.00"}, 500, big, 0, 9, 0, 0, {}},
+        {"one fen above it", 0, {"5.01"}, 500, big, 0, 9, 0, 4, {}},
+        {"40, 40, 30 against 100", 0, {"0.40", "0.40", "0.30"}, 100, big, 0, 2, 0, 0, {1}},
+        {"40, 40, 30, one invoice", 0, {"0.40", "0.40", "0.30"}, 100, big, 0, 1, 0, 7, {}},
+        {"30 and 20 against 100 less 60", 0, {"0.30", "0.20"}, big, 100, 60, 9, 0, 5, {}},
+        {"the same for a refund", 0, {"0.30", "0.20"}, big, 100, 60, 9, 1, 5, {}},
+        {"split items still add up", 0, {"0.60", "0.30", "0.60"}, 80, 100, 0, 9, 0, 5, {0}},
+        {"issued beyond the limit", 0, {"0.01"}, big, 100, 150, 9, 0, 5, {}},
+        {"no items", 0, {}, big, big, 0, 9, 0, 3, {}},
+        {"success after failures", 0, {"1.00"}, big, big, 0, 9, 0, 0, {}},
+    };
+    const char *texts[] = {"", "未加载打印模板", "不定长发票长度超限", "商品数目非法", "单件商品的小计超出单张发票限额",
+                           "商品条目合计金额超出开票累计限额", "一般错误", "发票不足，需结帐"};
+    for (const CheckCase &c : cases) {
+        Host checker;  // a fresh object: its template flag starts unset
+        if (c.invoiceType >= 0) {
+            ASSERT_EQ(checker.Load(dir.Write("check.ini", CheckTemplate(c.invoiceType))), 1);
+        }
+        Document check(checker->CreateCheckData());
+        for (const std::string &amount : c.amounts) check.AddItem("A", "1", "1.00", amount);
+        check->SetProperty(InvoicePrintIsRefund, c.refund);
+        check->SetProperty(InvoicePrintSingleInvoiceLimit, c.single);
+        check->SetProperty(InvoicePrintCumulativeLimit, c.cumulative);
+        check->SetProperty(InvoicePrintCumulativeIssued, c.issued);
+        check->SetProperty(InvoicePrintInvoicesRemaining, c.remaining);
+        EXPECT_EQ(checker->CheckInvoice(check.get()), c.code == 0 ? 1 : 0) << c.what;
+        EXPECT_EQ(checker->GetErrorCode(), c.code) << c.what;
+        const std::string text = c.refund != 0 ? "商品条目合计金额超出退票累计限额" : texts[c.code];
+        EXPECT_EQ(Utf8(checker->GetErrorText()), text) << c.what;
+        std::vector<int> breaks;
+        for (int i = 0; i < 100; ++i)
+            if (check->IsInvoiceBreak(i)) breaks.push_back(i);
+        EXPECT_EQ(breaks, c.breaks) << c.what;
+    }
+
+    // One object, a failure and then a success: the error pair is cleared.
+    UseTemplate();
+    Document check(host->CreateCheckData());
+    EXPECT_EQ(host->CheckInvoice(check.get()), 0);
+    EXPECT_EQ(host->GetErrorCode(), 3);
+    check.AddItem("A", "1", "1.00", "1.00");
+    check->SetProperty(InvoicePrintSingleInvoiceLimit, big);
+    check->SetProperty(InvoicePrintCumulativeLimit, big);
+    check->SetProperty(InvoicePrintInvoicesRemaining, 1);
+    EXPECT_EQ(host->CheckInvoice(check.get()), 1);
+    EXPECT_EQ(host->GetErrorCode(), 0);
+    EXPECT_STREQ(host->GetErrorText(), "");
+    // A failed print leaves the check's error pair alone.
+    EXPECT_EQ(host->CheckInvoice(Document(host->CreateCheckData()).get()), 0);
+    Document invoice(host->CreateInvoiceData());
+    e2e::ClearOperatorMessages();
+    EXPECT_EQ(host->PrintInvoice(invoice.get()), 0);
+    EXPECT_EQ(host->GetErrorCode(), 3);
+}
+
+}  // namespace
