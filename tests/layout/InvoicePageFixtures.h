@@ -31,6 +31,7 @@ public:
     InvoiceFixture &Total(int32_t fen) { record_.TotalFen = fen; return *this; }
     InvoiceFixture &Payee(const std::string &utf8) { return Text(record_.PayeeName, sizeof record_.PayeeName, Gbk(utf8)); }
     InvoiceFixture &PayeeBytes(const std::string &gbk) { return Text(record_.PayeeName, sizeof record_.PayeeName, gbk); }
+    InvoiceFixture &PayerBytes(const std::string &gbk) { return Text(record_.PayerName, sizeof record_.PayerName, gbk); }
     InvoiceFixture &Payer(const std::string &utf8) { return Text(record_.PayerName, sizeof record_.PayerName, Gbk(utf8)); }
     InvoiceFixture &TaxNo(const std::string &text) { return Text(record_.TaxNo, sizeof record_.TaxNo, text); }
     InvoiceFixture &Issuer(const std::string &utf8) { return Text(record_.Issuer, sizeof record_.Issuer, Gbk(utf8)); }
@@ -117,6 +118,62 @@ inline std::string ShowPage(const std::string &page) {
         begin = end + 2;
     }
     return out;
+}
+
+// A composed page and the row texts in it.
+struct ComposedPage {
+    int result = 0;
+    std::string bytes;  // the buffer up to the result's NUL
+    int lineWidth = 0;
+    int Rows() const { return static_cast<int>(bytes.size()) / (lineWidth + 2); }
+    // Row r (1-based) without its line end, as UTF-8 with trailing spaces kept.
+    std::string Row(int r) const {
+        return Utf8(bytes.substr(static_cast<size_t>(r - 1) * static_cast<size_t>(lineWidth + 2), static_cast<size_t>(lineWidth)));
+    }
+    // The column where text (UTF-8) starts on row r, counted in bytes, or -1.
+    int Column(int r, const std::string &utf8) const {
+        std::string row = bytes.substr(static_cast<size_t>(r - 1) * static_cast<size_t>(lineWidth + 2), static_cast<size_t>(lineWidth));
+        size_t at = row.find(Gbk(utf8));
+        return at == std::string::npos ? -1 : static_cast<int>(at);
+    }
+};
+
+// Composes a page into a buffer of length bytes followed by guard bytes that must stay
+// untouched.
+ComposedPage ComposeGuarded(const InvoiceRecord &record, int length, uint8_t insertCommands);
+
+// A small fixed-length template: lineWidth 40, captions off, every element unplaced, the
+// details unplaced with maxLines 5 and columns 10, 6, 8, 8 in the order 1234.
+inline PrintTemplate &SmallTemplate() {
+    PrintTemplate &t = FreshTemplate();
+    t.invoice.lineWidth = 40;
+    t.invoice.details.maxLines = 5;
+    std::memcpy(t.invoice.details.columnOrder, "1234", 5);
+    t.invoice.details.nameWidth = 10;
+    t.invoice.details.quantityWidth = 6;
+    t.invoice.details.unitPriceWidth = 8;
+    t.invoice.details.amountWidth = 8;
+    t.invoice.details.quantityAlign = 2;
+    t.invoice.details.unitPriceAlign = 2;
+    t.invoice.details.amountAlign = 2;
+    return t;
+}
+
+// Places element kind (1..11) of the invoice template.
+inline TemplateElement &PlaceElement(int kind, int col, int row, int lines, int width, const std::string &captionUtf8) {
+    TemplateElement &e = TheTemplate().invoice.elements[kind <= 8 ? kind - 1 : kind];
+    e.col = static_cast<uint16_t>(col);
+    e.row = static_cast<uint16_t>(row);
+    e.lines = lines;
+    e.width = static_cast<uint16_t>(width);
+    SetText(e.caption, captionUtf8);
+    return e;
+}
+
+inline void PlaceDetails(int col, int row) {
+    TheTemplate().invoice.details.col = static_cast<uint16_t>(col);
+    TheTemplate().invoice.details.row = static_cast<uint16_t>(row);
+    TheTemplate().detailStartRow = static_cast<uint32_t>(row);
 }
 
 }  // namespace test
