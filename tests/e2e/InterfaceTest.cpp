@@ -1,5 +1,7 @@
 // The host interface as a host meets it: the built library loaded with dlopen, driven only
-// through the public header.
+// through the public header, which comes first: it must compile on its own in a host.
+#include "invoiceprint/InvoicePrint.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -13,7 +15,6 @@
 #include <set>
 #include <string>
 
-#include "invoiceprint/InvoicePrint.h"
 #include "support/JobFixtures.h"
 #include "support/PseudoTerminal.h"
 
