@@ -61,7 +61,7 @@ Paper TwoForms() {
 TEST(ViewerPng, InkStandsInTheCellsOfTheTextAndNowhereElse) {
     const Paper paper = TwoForms();
     const RgbImage image = Render(paper);
-    const PaperLayout layout = ComputePaperLayout(paper, 0, 0);
+    const PaperLayout layout = ComputePaperLayout(paper, 0);
     ASSERT_EQ(image.width, layout.width * kPpu);
     ASSERT_EQ(image.height, layout.height * kPpu);
 
@@ -89,7 +89,7 @@ TEST(ViewerPng, InkStandsInTheCellsOfTheTextAndNowhereElse) {
 TEST(ViewerPng, ADashedCutLineRunsBetweenFormsOnly) {
     const Paper paper = TwoForms();
     const RgbImage image = Render(paper);
-    const PaperLayout layout = ComputePaperLayout(paper, 0, 0);
+    const PaperLayout layout = ComputePaperLayout(paper, 0);
     ASSERT_EQ(layout.cutLine.size(), 2u);
     EXPECT_EQ(layout.cutLine[1], -1);  // the last form was not cut
     const int y = layout.cutLine[0] * kPpu;
@@ -112,7 +112,7 @@ TEST(ViewerPng, BoldTextIsStruckTwiceInsideItsCell) {
     EXPECT_GT(InkIn(Render(bold), cell), InkIn(Render(plain), cell));
 }
 
-TEST(ViewerPng, TheFormScanLiesUnderEveryFormAtItsOffsetAndScale) {
+TEST(ViewerPng, TheFormScanLiesUnderEveryFormAtItsOffsetAndScaleCutToThePaper) {
     jobfixtures::TempDir dir;
     RgbImage scan;
     scan.width = 10;
@@ -126,23 +126,30 @@ TEST(ViewerPng, TheFormScanLiesUnderEveryFormAtItsOffsetAndScale) {
     PngOptions options;
     options.formImage = dir.File("form.png");
     options.formOffsetX = 100;
-    options.formOffsetY = 50;
+    options.formOffsetY = 10;
     options.formScale = 2;  // 20 x 10 units
     const RgbImage image = Render(paper, options);
-    const PaperLayout layout = ComputePaperLayout(paper, 120, 60);
+    const PaperLayout layout = ComputePaperLayout(paper, 120);
     ASSERT_EQ(image.height, layout.height * kPpu);
-    const auto green = [&image](int ux, int uy) {
-        const uint8_t *p = &image.pixels[(static_cast<size_t>(uy * kPpu) * image.width + ux * kPpu) * 3];
+    const auto green = [](const RgbImage &picture, int ux, int uy) {
+        const uint8_t *p = &picture.pixels[(static_cast<size_t>(uy * kPpu) * picture.width + ux * kPpu) * 3];
         return p[0] == 0 && p[1] == 200 && p[2] == 0;
     };
     for (size_t f = 0; f < 2; ++f) {
+        const int x = kPaperMargin + 100;
         const int top = layout.formTop[f];
-        EXPECT_TRUE(green(kPaperMargin + 100, top + 50)) << f;
-        EXPECT_TRUE(green(kPaperMargin + 119, top + 59)) << f;
-        EXPECT_FALSE(green(kPaperMargin + 120, top + 50)) << f;
-        EXPECT_FALSE(green(kPaperMargin + 100, top + 60)) << f;
-        EXPECT_FALSE(green(kPaperMargin + 99, top + 49)) << f;
+        EXPECT_TRUE(green(image, x, top + 10)) << f;
+        EXPECT_TRUE(green(image, x + 19, top + 19)) << f;
+        EXPECT_FALSE(green(image, x + 20, top + 10)) << f;
+        EXPECT_FALSE(green(image, x, top + 20)) << f;
+        EXPECT_FALSE(green(image, x - 1, top + 9)) << f;
     }
+    // The second form's paper is 40 units long: a scan placed lower is cut off at its end.
+    options.formOffsetY = 35;
+    const RgbImage low = Render(paper, options);
+    EXPECT_TRUE(green(low, kPaperMargin + 100, layout.formTop[0] + 44));
+    EXPECT_TRUE(green(low, kPaperMargin + 100, layout.formTop[1] + 39));
+    EXPECT_FALSE(green(low, kPaperMargin + 100, layout.formTop[1] + 40));
 }
 
 TEST(ViewerPng, RefusesWhatItCannotDraw) {

@@ -174,12 +174,12 @@ void DrawCutLine(CCanvas &canvas, int y, int width, int ppu) {
 
 }  // namespace
 
-PaperLayout ComputePaperLayout(const Paper &paper, double scanRight, double scanBottom) {
+PaperLayout ComputePaperLayout(const Paper &paper, double scanRight) {
     PaperLayout layout;
     int right = std::max(kMinimumLineUnits, static_cast<int>(std::ceil(scanRight)));
     int y = kTopMargin;
     for (const Form &form : paper.forms) {
-        int height = std::max(form.length, static_cast<int>(std::ceil(scanBottom)));
+        int height = form.length;
         for (const PrintedRow &row : form.rows) {
             height = std::max(height, row.y + kCellHeight);
             for (const PrintedGlyph &g : row.glyphs) right = std::max(right, g.x + g.width);
@@ -216,12 +216,10 @@ bool RenderPaperImage(const Paper &paper, const PngOptions &options, RgbImage &i
     }
     RgbImage scan;
     double scanRight = 0;
-    double scanBottom = 0;
     if (!options.formImage.empty()) {
         if (!ReadPng(options.formImage, scan, error)) return false;
         scanRight = options.formOffsetX + scan.width * options.formScale;
-        scanBottom = options.formOffsetY + scan.height * options.formScale;
-        if (scanRight > 1e6 || scanBottom > 1e6) {
+        if (scanRight > 1e6) {
             error = "the form image at this scale and offset is too large to draw";
             return false;
         }
@@ -235,7 +233,7 @@ bool RenderPaperImage(const Paper &paper, const PngOptions &options, RgbImage &i
     CGlyphSource glyphs;
     if (!glyphs.Open(font, ppu, error)) return false;
 
-    const PaperLayout layout = ComputePaperLayout(paper, scanRight, scanBottom);
+    const PaperLayout layout = ComputePaperLayout(paper, scanRight);
     const uint64_t pixels = static_cast<uint64_t>(layout.width) * ppu * layout.height * ppu;
     if (pixels > kMaxPixels) {
         error = "the paper is too long to draw (" + std::to_string(layout.height) + " motion units)";

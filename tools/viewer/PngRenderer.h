@@ -43,9 +43,11 @@ struct PaperLayout {
     std::vector<int> cutLine;      // y of the cut line after each form; -1 when not cut
 };
 
-// scanRight/scanBottom: how far the form scan reaches, offset included, in units from the line
-// start and the form's top (0 without a scan); every form is made tall and wide enough for it.
-PaperLayout ComputePaperLayout(const Paper &paper, double scanRight, double scanBottom);
+// scanRight: how far the form scan reaches to the right, offset included, in units from the line
+// start (0 without a scan); the paper is made wide enough for it. A form is as tall as the paper
+// the printer fed for it (or its last row), never taller: the scan is cut off there, so a short
+// strip of paper shows as short.
+PaperLayout ComputePaperLayout(const Paper &paper, double scanRight);
 
 // An RGB image, 3 bytes per pixel, row after row.
 struct RgbImage {
