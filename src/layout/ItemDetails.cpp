@@ -126,11 +126,13 @@ int LayoutItemDetails(const PageRows &rows, int rowCount, LayoutState &state, co
     const int aligns[4] = {AlignLeft, details.quantityAlign, details.unitPriceAlign, details.amountAlign};
     const int nameStart = places[ColumnName].start;
 
-    const int itemCount = record.Items == nullptr ? 0 : std::clamp(record.ItemCount, 0, kItemTableSize);
+    const InvoiceItem *items = record.Items;
+    const int32_t declaredCount = record.ItemCount;
+    const int itemCount = items == nullptr ? 0 : std::clamp<int32_t>(declaredCount, 0, kItemTableSize);
     for (int k = 0; k < itemCount; ++k) {
         if (k > 0 && (r = AdvanceRow(state, cursor, 1, rowCount, false)) < 0) return r;
         InvoiceItem item;
-        std::memcpy(&item, &record.Items[k], sizeof item);
+        std::memcpy(&item, items + k, sizeof item);
         int nameLimit = details.nameWidth;
         std::fill(numberRow.begin(), numberRow.end(), ' ');
         std::fill(compactRow.begin(), compactRow.end(), ' ');
