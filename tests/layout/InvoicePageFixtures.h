@@ -2,6 +2,8 @@
 #ifndef INVOICEPRINT_TESTS_LAYOUT_INVOICEPAGEFIXTURES_H
 #define INVOICEPRINT_TESTS_LAYOUT_INVOICEPAGEFIXTURES_H
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
