@@ -2,7 +2,11 @@
 // send, text with GBK pairs and both line ends, and bytes that must be reported, not printed.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "EscPosDecoder.h"
+#include "PaperModel.h"
+#include "TextRenderer.h"
 #include "support/JobFixtures.h"
 
 namespace invoiceprint {
@@ -126,6 +130,29 @@ TEST(ViewerDecoder, DescribesUnknownBytesInHex) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(DescribeUnknown(events[0]),
               "unknown byte(s) at offset 0: 1B 7A (ESC z is not a command this viewer knows)");
+}
+
+// Streams of arbitrary bytes, weighted towards command prefixes so that truncated and odd
+// commands come up often: every byte lands in exactly one event, and the paper and its text
+// view are built without fault.
+TEST(ViewerDecoder, ArbitraryBytesAreAllAccountedFor) {
+    std::mt19937 random(7);
+    const unsigned char favourites[] = {0x1B, 0x1C, 0x1D, 0x10, 0x0A, 0x0D, 'J', 'K', 'V', 'B', '(', 'F', 0x04, 0xB0};
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes(random() % 64, '\0');
+        for (char &c : bytes) {
+            c = static_cast<char>(random() % 2 ? favourites[random() % sizeof favourites] : random() % 256);
+        }
+        const std::vector<EscPosEvent> events = DecodeEscPos(bytes);
+        std::string all;
+        for (const EscPosEvent &e : events) {
+            ASSERT_EQ(e.offset, all.size());
+            ASSERT_FALSE(e.bytes.empty());
+            all += e.bytes;
+        }
+        ASSERT_EQ(all, bytes);
+        RenderPaperText(SimulatePaper(events));
+    }
 }
 
 }  // namespace
