@@ -13,7 +13,6 @@
 namespace invoiceprint {
 
 namespace {
-using namespace gbk;
 
 // The printer's input buffer is small and it reports nothing back, so a page is trickled: a few
 // bytes, then a pause long enough for the printer to take them.
@@ -32,10 +31,10 @@ enum class JobKind { Invoice, Summary };
 const char *LayoutFailureMessage(JobKind kind, int result) {
     switch (result) {
         case -1: return nullptr;
-        case -2: return kind == JobKind::Invoice ? kMsgDetailSpace : kMsgSummarySpace;
-        case -3: return kMsgTemplateError;
-        case -4: return kind == JobKind::Invoice ? kMsgInvoiceBuffer : kMsgSummaryBuffer;
-        default: return kMsgPrintFailed;
+        case -2: return kind == JobKind::Invoice ? gbk::kMsgDetailSpace : gbk::kMsgSummarySpace;
+        case -3: return gbk::kMsgTemplateError;
+        case -4: return kind == JobKind::Invoice ? gbk::kMsgInvoiceBuffer : gbk::kMsgSummaryBuffer;
+        default: return gbk::kMsgPrintFailed;
     }
 }
 
@@ -75,11 +74,11 @@ int CBillPrinter::PrintInvoice(InvoiceRecord &record, uint8_t copyMode) {
         }
         const int length = CompactPageLines(pageBuffer.data(), ClampToBuffer(composed), LineWidth());
         if (length <= 0) {
-            env_->OperatorMessage(kMsgPrintFailed, 1);
+            env_->OperatorMessage(gbk::kMsgPrintFailed, 1);
             return 0;
         }
         if (!SendPage(pageBuffer.data(), length)) {
-            env_->OperatorMessage(kMsgSendFailed, 1);
+            env_->OperatorMessage(gbk::kMsgSendFailed, 1);
             return 0;
         }
         if (copyMode == kCopySingle) return 1;
@@ -101,7 +100,7 @@ int CBillPrinter::PrintSummary(const SummaryRecord &record, int cutFirst) {
     const int length = CompactPageLines(pageBuffer.data(), ClampToBuffer(composed), LineWidth());
     if (cutFirst != 0) FeedAndCut();
     if (!SendPage(pageBuffer.data(), length)) {
-        env_->OperatorMessage(kMsgSendFailed, 1);
+        env_->OperatorMessage(gbk::kMsgSendFailed, 1);
         return 0;
     }
     return 1;

@@ -13,10 +13,10 @@ namespace {
 
 constexpr int kMaxElementRows = 10;
 
-// A caption and a value of up to 200 bytes each are cut to what one element may hold.
+// A caption and a value of up to 200 bytes each (the taxpayer name) are cut to what one element
+// may hold.
+using ValueText = CTextBuffer<256>;
 using CombinedText = CTextBuffer<256>;
-// The longest formatted value is the 20 hexadecimal digits of an invoice code.
-using ValueText = CTextBuffer<81>;
 
 int ClampRows(int32_t lines) { return lines < 0 || lines > kMaxElementRows ? kMaxElementRows : lines; }
 

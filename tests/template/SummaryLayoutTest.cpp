@@ -164,6 +164,17 @@ TEST_F(SummaryLayoutTest, TaxpayerNameIsFittedByPrintUnits) {
         ASSERT_GT(Compose(rows), 0);
         EXPECT_EQ(rows, c.rows) << c.lines;
     }
+    // The whole field: 100 characters over four rows.
+    std::string longName;
+    for (int i = 0; i < 100; ++i) longName += Gbk("丙");
+    std::snprintf(record.TaxpayerName, sizeof record.TaxpayerName, "%s", longName.c_str());
+    Place(1, SummaryTaxpayerName, 0, 1, 0, 10);
+    std::vector<std::string> all;
+    ASSERT_GT(Compose(all), 0);
+    EXPECT_EQ(all, (std::vector<std::string>{longName.substr(0, 52), longName.substr(52, 52), longName.substr(104, 52),
+                                             longName.substr(156)}));
+    std::snprintf(record.TaxpayerName, sizeof record.TaxpayerName, "%s", name.c_str());
+
     // A narrower form clips each piece at the row end rather than running into the next row.
     TheTemplate().invoice.lineWidth = 40;
     Place(1, SummaryTaxpayerName, 0, 1, 2, 10);
