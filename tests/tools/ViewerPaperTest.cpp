@@ -123,6 +123,15 @@ TEST(ViewerPaper, EmphasisComesFromEscEAndFromThePrintMode) {
     EXPECT_EQ(bold, "0101");
 }
 
+TEST(ViewerPaper, UnderlineReachesEachGlyphAndDoubleSizeIsNoted) {
+    const Paper paper = Simulate("a\x1B-\x01" "b\x1B-\x00" "c\x1B!\x80" "d\x1B!\x30" "e\n"s);
+    std::string underlined;
+    for (const PrintedGlyph &glyph : paper.forms.at(0).rows.at(0).glyphs) underlined += glyph.underline ? '1' : '0';
+    EXPECT_EQ(underlined, "01010");
+    ASSERT_EQ(paper.forms[0].notes.size(), 1u);
+    EXPECT_NE(paper.forms[0].notes[0].find("double"), std::string::npos);
+}
+
 TEST(ViewerPaper, UnknownBytesAreCollectedAndNeverPrinted) {
     const Paper paper = Simulate("A\x07" "B\n");
     ASSERT_EQ(paper.unknown.size(), 1u);

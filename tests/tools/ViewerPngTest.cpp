@@ -112,6 +112,15 @@ TEST(ViewerPng, BoldTextIsStruckTwiceInsideItsCell) {
     EXPECT_GT(InkIn(Render(bold), cell), InkIn(Render(plain), cell));
 }
 
+TEST(ViewerPng, UnderlineInksTheFootOfEveryCellItCoversSpacesIncluded) {
+    const RgbImage image = Render(SimulatePaper(DecodeEscPos("\x1B-\x01" " A\n"s)));
+    const Cell space = UnitCell(0, 10, kTopMargin);
+    EXPECT_GT(InkIn(image, space), 0);
+    Cell upper = space;
+    upper.y1 = space.y1 - 2 * kPpu;
+    EXPECT_EQ(InkIn(image, upper), 0);
+}
+
 TEST(ViewerPng, TheFormScanLiesUnderEveryFormAtItsOffsetAndScaleCutToThePaper) {
     jobfixtures::TempDir dir;
     RgbImage scan;

@@ -17,6 +17,7 @@ public:
 private:
     int LineSpacing() const { return settings_.lineSpacing > 0 ? settings_.lineSpacing : kDefaultLineSpacing; }
     bool Bold() const { return emphasis_ || (settings_.printMode & 0x08) != 0; }
+    bool Underlined() const { return underline_ != 0 || (settings_.printMode & 0x80) != 0; }
 
     void Apply(const EscPosEvent &e) {
         switch (e.kind) {
@@ -32,15 +33,21 @@ private:
             settings_.hanziLeft = settings_.hanziRight = 0;
             settings_.printMode = 0;
             emphasis_ = false;
+            underline_ = false;
             break;
-        case EscPosKind::SelectPrintMode: settings_.printMode = e.a; break;
+        case EscPosKind::SelectPrintMode:
+            settings_.printMode = e.a;
+            if ((e.a & 0x30) != 0) {
+                Note("ESC ! at offset " + std::to_string(e.offset) + " selects double height or width, not drawn here");
+            }
+            break;
         case EscPosKind::SetLineSpacing: settings_.lineSpacing = e.a; break;
         case EscPosKind::FeedDots: PrintAndFeed(e.offset, e.a); break;
         case EscPosKind::ReverseFeedDots: PrintAndFeed(e.offset, -e.a); break;
         case EscPosKind::FeedLines: PrintAndFeed(e.offset, e.a * LineSpacing()); break;
         case EscPosKind::ReverseFeedLines: PrintAndFeed(e.offset, -e.a * LineSpacing()); break;
         case EscPosKind::Emphasis: emphasis_ = (e.a & 1) != 0; break;
-        case EscPosKind::Underline: break;
+        case EscPosKind::Underline: underline_ = e.a == 1 || e.a == 2 || e.a == '1' || e.a == '2'; break;
         case EscPosKind::ExtendedSetting: settings_.extended[e.a] = e.b; break;
         case EscPosKind::HanziSpacing:
             settings_.hanziLeft = e.a;
@@ -76,6 +83,7 @@ private:
             glyph.gbk = bytes.substr(i, length);
             glyph.column = column_;
             glyph.bold = Bold();
+            glyph.underline = Underlined();
             if (pair) {
                 glyph.x = x_ + settings_.hanziLeft;
                 glyph.width = kDoubleByteWidth;
@@ -135,6 +143,7 @@ private:
     Form form_;
     FormSettings settings_;
     bool emphasis_ = false;
+    bool underline_ = false;
     std::vector<PrintedGlyph> line_;
     int x_ = 0;
     int column_ = 0;

@@ -15,6 +15,8 @@
 //    next form starts at 0. Reverse feeds stop at the top of the form (noted on the form).
 //  - A form before the first cut that holds no row (the paper trimmed before the first copy) is
 //    dropped.
+//  - Double height and double width (ESC ! bits 4 and 5) are not drawn; the form notes them so a
+//    picture that cannot be right says so.
 #ifndef INVOICEPRINT_TOOLS_VIEWER_PAPERMODEL_H
 #define INVOICEPRINT_TOOLS_VIEWER_PAPERMODEL_H
 
@@ -35,7 +37,8 @@ struct PrintedGlyph {
     int column = 0;     // byte column on the line, from 0
     int x = 0;          // left edge of the glyph, motion units from the line start
     int width = 0;      // glyph width in motion units (10 or 16), spacing excluded
-    bool bold = false;  // ESC E 1 or ESC ! with bit 3
+    bool bold = false;       // ESC E 1 or ESC ! with bit 3
+    bool underline = false;  // ESC - 1 or 2, or ESC ! with bit 7
 };
 
 struct PrintedRow {

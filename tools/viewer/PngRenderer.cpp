@@ -252,6 +252,11 @@ bool RenderPaperImage(const Paper &paper, const PngOptions &options, RgbImage &i
             for (const PrintedGlyph &g : row.glyphs) {
                 const Rect cell{(layout.lineLeft + g.x) * ppu, (top + row.y) * ppu,
                                 (layout.lineLeft + g.x + g.width) * ppu, (top + row.y + kCellHeight) * ppu};
+                if (g.underline) {
+                    for (int x = cell.x0; x < cell.x1; ++x) {
+                        for (int t = 0; t < ppu; ++t) canvas.Blend(x, cell.y1 - 2 * ppu + t, kInk, 255, cell);
+                    }
+                }
                 if (g.gbk == " ") continue;
                 const GlyphBitmap &glyph = glyphs.Get(GbkCharToCodePoint(g.gbk));
                 if (!glyph.present) {
