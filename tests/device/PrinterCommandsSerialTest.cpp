@@ -1,12 +1,10 @@
-// The printer command set on a serial line: a pseudo-terminal stands in for the printer, and the
-// test reads what arrives at its master side.
+// The printer command set on a serial line: a pseudo-terminal stands in for the printer, and a
+// reader thread takes what arrives at its master side as a printer would, at once.
 #include <gtest/gtest.h>
-
-#include <poll.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +19,67 @@ namespace invoiceprint {
 namespace {
 
 using jobfixtures::Hex;
+using Clock = std::chrono::steady_clock;
+
+const std::string kCut = "\x1D\x56\x42\x1E";
+const std::string kTear = "\x1B\x4A\x78";
+const std::string kLineEnd = "\x1B\x64\x01";
+
+// Reads the line continuously, so that nothing waits in the pseudo-terminal's buffer where the
+// next command's buffer clear would discard it, and notes when each test line's end arrived.
+class PrinterEnd {
+public:
+    explicit PrinterEnd(testsupport::PseudoTerminal &line) : line_(line), thread_([this] { Run(); }) {}
+    ~PrinterEnd() { Stop(); }
+
+    // Everything received once count bytes have arrived or two seconds have passed; consumed.
+    std::string Take(size_t count) {
+        Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+        while (Clock::now() < deadline) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (received_.size() >= count) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string out = received_;
+        received_.clear();
+        return out;
+    }
+    std::vector<Clock::time_point> LineArrivals() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lineArrivals_;
+    }
+    void Stop() {
+        if (!thread_.joinable()) return;
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    void Run() {
+        std::string tail;
+        while (!done_.load()) {
+            std::string chunk = line_.ReadAvailable(5);
+            Clock::time_point now = Clock::now();
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (char c : chunk) {
+                received_ += c;
+                tail += c;
+                if (tail.size() > kLineEnd.size()) tail.erase(0, 1);
+                if (tail == kLineEnd) lineArrivals_.push_back(now);
+            }
+        }
+    }
+
+    testsupport::PseudoTerminal &line_;
+    std::mutex mutex_;
+    std::string received_;
+    std::vector<Clock::time_point> lineArrivals_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
 
 class PrinterCommandsOnSerial : public ::testing::Test {
 protected:
@@ -36,26 +95,19 @@ protected:
     InvoiceTemplate saved_{};
 };
 
-const std::string kCut = "\x1D\x56\x42\x1E";
-const std::string kTear = "\x1B\x4A\x78";
-const std::string kLineEnd = "\x1B\x64\x01";
-
 TEST_F(PrinterCommandsOnSerial, CommandsArriveAsBuilt) {
+    PrinterEnd printerEnd(line_);
     RecordingEnv env;
     CBillPrinter printer(&env);
     ASSERT_EQ(printer.OpenDevice(line_.deviceName()), 1);
 
     EXPECT_EQ(printer.InitializePrinter(), 1);
-    std::string init = line_.ReadAvailable();
+    std::string init = printerEnd.Take(36);
     EXPECT_EQ(init.size(), 36u) << Hex(init);
     EXPECT_EQ(Hex(init.substr(0, 6)), Hex("\x1B\x40\x1B\x4E\x08\x01"));
 
     EXPECT_EQ(printer.FeedLines(300), 1);
-    EXPECT_EQ(Hex(line_.ReadAvailable()), Hex("\x1B\x64\x2C"));
-
-    EXPECT_EQ(printer.PrintLineRepeated("AB", 2), 1);
-    EXPECT_EQ(Hex(line_.ReadAvailable()), Hex(kCut + "AB" + kLineEnd + "AB" + kLineEnd + kTear));
-    EXPECT_EQ(env.pauses(), (std::vector<uint32_t>{150, 150}));
+    EXPECT_EQ(Hex(printerEnd.Take(3)), Hex("\x1B\x64\x2C"));
 }
 
 TEST_F(PrinterCommandsOnSerial, ShortSerialWriteEndsTheRepeatedLine) {
@@ -69,42 +121,28 @@ TEST_F(PrinterCommandsOnSerial, ShortSerialWriteEndsTheRepeatedLine) {
 }
 
 TEST_F(PrinterCommandsOnSerial, RepeatedLinesArriveAPauseApart) {
-    // The real pause, measured at the printer's end of the line.
+    // The real pause, measured at the printer's end of the line. (With the pauses only recorded,
+    // the feed's buffer clear would come before the pseudo-terminal has passed the lines on.)
+    PrinterEnd printerEnd(line_);
     CBillPrinter printer;
     ASSERT_EQ(printer.OpenDevice(line_.deviceName()), 1);
 
-    using Clock = std::chrono::steady_clock;
-    std::vector<Clock::time_point> lineArrivals;
-    std::string received;
-    std::atomic<bool> done{false};
-    auto take = [&](const std::string &chunk) {
-        Clock::time_point now = Clock::now();
-        for (char c : chunk) {
-            received += c;
-            if (received.size() >= kLineEnd.size() &&
-                received.compare(received.size() - kLineEnd.size(), kLineEnd.size(), kLineEnd) == 0) {
-                lineArrivals.push_back(now);
-            }
-        }
-    };
-    std::thread reader([&] {
-        while (!done.load()) take(line_.ReadAvailable(5));
-        take(line_.ReadAvailable(50));
-    });
     Clock::time_point start = Clock::now();
-    int result = printer.PrintLineRepeated("LINE", 3);
+    EXPECT_EQ(printer.PrintLineRepeated("LINE", 3), 1);
     Clock::time_point end = Clock::now();
-    usleep(100000);
-    done = true;
-    reader.join();
+    const std::string line = "LINE" + kLineEnd;
+    const std::string expected = kCut + line + line + line + kTear;
+    std::string received = printerEnd.Take(expected.size());
+    printerEnd.Stop();
+    EXPECT_EQ(Hex(received), Hex(expected));
 
-    EXPECT_EQ(result, 1);
-    ASSERT_EQ(lineArrivals.size(), 3u) << Hex(received);
-    EXPECT_LE(lineArrivals[0], lineArrivals[1]);
-    EXPECT_LE(lineArrivals[1], lineArrivals[2]);
+    std::vector<Clock::time_point> arrivals = printerEnd.LineArrivals();
+    ASSERT_EQ(arrivals.size(), 3u) << Hex(received);
+    EXPECT_LE(arrivals[0], arrivals[1]);
+    EXPECT_LE(arrivals[1], arrivals[2]);
     // Three pauses of 150 ms: generous lower bounds only.
     EXPECT_GE(end - start, std::chrono::milliseconds(400));
-    EXPECT_GE(lineArrivals[2] - lineArrivals[0], std::chrono::milliseconds(250));
+    EXPECT_GE(arrivals[2] - arrivals[0], std::chrono::milliseconds(250));
 }
 
 }  // namespace
