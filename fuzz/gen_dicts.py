@@ -50,6 +50,11 @@ def main():
     hexbytes = [b"0x", b"0X", b"00", b"1B", b"ff", b"Ff", b",", b" ", b"1D 56 42 00", b"x", b"0"]
     write("hex_bytes", hexbytes)
 
+    escpos = [b"\x1b@", b"\x1b!", b"\x1b3", b"\x1bJ", b"\x1bK", b"\x1bd", b"\x1be", b"\x1bE",
+              b"\x1b-", b"\x1bN", b"\x1cS", b"\x1d(F\x04\x00", b"\x1dV", b"\x1dVB", b"\x10\x04",
+              b"\x10\x05", b"\r", b"\n", b"\xb7\xa2", b"\x81\x40", b"\xfe\xfe", b"\xff"]
+    write("viewer_decoder", escpos)
+
     document = [b"\n", b"=", b"!", b"@", b"|", b"-", b".", b"0.01", b"99999999.99", b"2147483647",
                 b"-2147483648", b"200912312359", b"\n----document----\n"]
     document += [v + b"=" for k, v in lit.items() if k.startswith("kKey")]

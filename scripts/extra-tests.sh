@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Run by scripts/setup.sh test before the normal test run (which has just built build/):
+#  1. the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (every
+#     report fatal, libstdc++ assertions on) in build-asan/;
+#  2. the end-to-end tests of build/ under valgrind memcheck, where any error or leak fails.
+# Usage: scripts/extra-tests.sh [sanitizer build dir] [normal build dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="$(nproc)"
+asan_dir="${1:-build-asan}"
+build_dir="${2:-build}"
+
+echo "== sanitizer build ($asan_dir)"
+cmake -S . -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINVOICEPRINT_WERROR=ON \
+      -DINVOICEPRINT_SANITIZE=ON >/dev/null
+cmake --build "$asan_dir" -j "$jobs"
+# The end-to-end tests dlopen the instrumented library from an instrumented test program, so
+# both share the one runtime the program loaded.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:detect_invalid_pointer_pairs=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir "$asan_dir" -j "$jobs" --output-on-failure
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
+echo "== valgrind memcheck ($build_dir/tests/test_e2e)"
+if [ -x "$build_dir/tests/test_e2e" ]; then
+    valgrind --quiet --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect,possible \
+             --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes \
+             "$build_dir/tests/test_e2e" --gtest_brief=1
+else
+    echo "no end-to-end tests built"
+fi
