@@ -69,6 +69,11 @@ TEST(ViewerPaper, PlacesCharactersBySingleAndDoubleByteWidthsAndHanziSpacing) {
         EXPECT_EQ(g[i].x, xs[i]) << i;
         EXPECT_EQ(g[i].width, widths[i]) << i;
     }
+    const int boxes[] = {0, 10, 31, 52};
+    for (size_t i = 0; i < g.size(); ++i) {
+        EXPECT_EQ(g[i].boxX, boxes[i]) << i;
+        EXPECT_EQ(g[i].boxWidth, i == 1 || i == 2 ? 21 : 10) << i;
+    }
     EXPECT_EQ(FormColumns(paper.forms[0]), 6);
 }
 

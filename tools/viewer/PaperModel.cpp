@@ -84,6 +84,7 @@ private:
             glyph.column = column_;
             glyph.bold = Bold();
             glyph.underline = Underlined();
+            glyph.boxX = x_;
             if (pair) {
                 glyph.x = x_ + settings_.hanziLeft;
                 glyph.width = kDoubleByteWidth;
@@ -93,6 +94,7 @@ private:
                 glyph.width = kSingleByteWidth;
                 x_ += kSingleByteWidth;
             }
+            glyph.boxWidth = x_ - glyph.boxX;
             column_ += static_cast<int>(length);
             line_.push_back(std::move(glyph));
             i += length;

@@ -37,6 +37,8 @@ struct PrintedGlyph {
     int column = 0;     // byte column on the line, from 0
     int x = 0;          // left edge of the glyph, motion units from the line start
     int width = 0;      // glyph width in motion units (10 or 16), spacing excluded
+    int boxX = 0;       // the room the character takes on the line, FS S spacing included
+    int boxWidth = 0;
     bool bold = false;       // ESC E 1 or ESC ! with bit 3
     bool underline = false;  // ESC - 1 or 2, or ESC ! with bit 7
 };

@@ -253,8 +253,10 @@ bool RenderPaperImage(const Paper &paper, const PngOptions &options, RgbImage &i
                 const Rect cell{(layout.lineLeft + g.x) * ppu, (top + row.y) * ppu,
                                 (layout.lineLeft + g.x + g.width) * ppu, (top + row.y + kCellHeight) * ppu};
                 if (g.underline) {
-                    for (int x = cell.x0; x < cell.x1; ++x) {
-                        for (int t = 0; t < ppu; ++t) canvas.Blend(x, cell.y1 - 2 * ppu + t, kInk, 255, cell);
+                    // The line runs under the character's spacing too, unbroken along the row.
+                    const Rect box{(layout.lineLeft + g.boxX) * ppu, cell.y0, (layout.lineLeft + g.boxX + g.boxWidth) * ppu, cell.y1};
+                    for (int x = box.x0; x < box.x1; ++x) {
+                        for (int t = 0; t < ppu; ++t) canvas.Blend(x, box.y1 - 2 * ppu + t, kInk, 255, box);
                     }
                 }
                 if (g.gbk == " ") continue;
