@@ -1,0 +1,217 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace invoiceprint {
+namespace {
+
+struct CommandInfo {
+    const char *name;
+    const char *arguments;  // synopsis of the positional arguments
+    int minArgs;
+    int maxArgs;
+    std::vector<std::string> options;  // besides --help and --library
+    bool needsTemplate;
+    const char *summary;
+    const char *details;
+};
+
+const char kDeviceHelp[] =
+    "  --device NAME     COM1, COM:/dev/ttyUSB0, LPT1, LPT:/dev/usb/lp0 or LPT:FILE; without it the\n"
+    "                    bytes go to the capture file\n"
+    "  --capture FILE    the capture file (default out/capture.prn, emptied first)\n";
+
+const std::vector<CommandInfo> &Commands() {
+    static const std::vector<CommandInfo> commands = {
+        {"print", "DOCUMENT.json", 1, 1, {"--template", "--device", "--capture", "--preview"}, true,
+         "print an invoice",
+         "Loads the template, initialises the printer and prints the invoice in its copies.\n"
+         "  --template FILE   the print template (required)\n"
+         "%DEVICE%"
+         "  --preview PNG     also render the capture as a picture of the paper\n"},
+        {"check", "DOCUMENT.json", 1, 1, {"--template"}, true,
+         "check an invoice's items against the limits and the form",
+         "Runs the invoice check without a printer and prints whether the items pass, the error\n"
+         "code and message, and which items go on which invoice.\n"
+         "  --template FILE   the print template (required)\n"},
+        {"summary", "DOCUMENT.json", 1, 1, {"--template", "--device", "--capture", "--preview"}, true,
+         "print an invoice summary report",
+         "Property SummaryKind 0 uses the template's first summary layout, any other value the second.\n"
+         "  --template FILE   the print template (required)\n"
+         "%DEVICE%"
+         "  --preview PNG     also render the capture as a picture of the paper\n"},
+        {"init", "", 0, 0, {"--template", "--device", "--capture"}, false,
+         "send the printer its set-up",
+         "Sends the set-up sequence built from the template (all settings 0 without one).\n"
+         "  --template FILE   the print template\n"
+         "%DEVICE%"},
+        {"test-line", "TEXT", 1, 1, {"--template", "--device", "--capture", "--count"}, false,
+         "print a line of text, repeatedly",
+         "  --count N         how many times (default 1)\n"
+         "  --template FILE   the print template (its feed before the lines)\n"
+         "%DEVICE%"},
+        {"feed", "N", 1, 1, {"--device", "--capture"}, false, "print and feed N lines (0..255)",
+         "%DEVICE%"},
+        {"reverse-feed", "N", 1, 1, {"--device", "--capture"}, false,
+         "print and feed N lines backwards (0..255)", "%DEVICE%"},
+        {"tear-offset", "", 0, 0, {"--template", "--device", "--capture"}, true,
+         "feed back by the template's tear-line offset",
+         "Feeds the paper back by the tear-line offset of the template plus 48 units.\n"
+         "  --template FILE   the print template (required)\n"
+         "%DEVICE%"},
+        {"probe", "", 0, 0, {"--device", "--capture"}, false, "check that the device opens",
+         "Opens the device for writing and closes it again.\n"
+         "%DEVICE%"},
+        {"lint", "TEMPLATE", 1, 1, {}, false, "explain what is wrong with a print template",
+         "Says, with line numbers, why a template would not load or would print badly.\n"
+         "Exit status 0 clean, 1 warnings only, 2 errors.\n"},
+        {"view", "CAPTURE [options]", 0, 0, {}, false, "show a capture as the paper it prints",
+         "Run \"invoice-print view --help\" for its options.\n"},
+    };
+    return commands;
+}
+
+const CommandInfo *FindCommand(const std::string &name) {
+    for (const auto &command : Commands()) {
+        if (name == command.name) return &command;
+    }
+    return nullptr;
+}
+
+const std::vector<std::string> kValueOptions = {"--library", "--template", "--device", "--capture",
+                                                "--preview", "--count"};
+
+std::string *OptionField(CommandLine *line, const std::string &name) {
+    if (name == "--library") return &line->library;
+    if (name == "--template") return &line->templatePath;
+    if (name == "--device") return &line->device;
+    if (name == "--capture") return &line->capture;
+    if (name == "--preview") return &line->preview;
+    return &line->count;
+}
+
+std::string Replace(std::string text, const std::string &what, const std::string &with) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+        text.replace(at, what.size(), with);
+    }
+    return text;
+}
+
+}  // namespace
+
+bool CommandNeedsTemplate(const std::string &command) {
+    const CommandInfo *info = FindCommand(command);
+    return info != nullptr && info->needsTemplate;
+}
+
+bool ParseCommandLine(const std::vector<std::string> &argv, CommandLine *out, std::string *error) {
+    *out = CommandLine();
+    std::vector<std::string> given;  // options seen, to test against the subcommand
+    bool optionsEnded = false;
+    for (size_t i = 0; i < argv.size(); ++i) {
+        std::string arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+            out->help = true;
+            continue;
+        }
+        if (!optionsEnded && arg.size() > 1 && arg[0] == '-' && !(arg.size() > 1 && std::isdigit(static_cast<unsigned char>(arg[1])))) {
+            std::string value;
+            bool hasValue = false;
+            const size_t equals = arg.find('=');
+            if (equals != std::string::npos) {
+                value = arg.substr(equals + 1);
+                arg.erase(equals);
+                hasValue = true;
+            }
+            if (std::find(kValueOptions.begin(), kValueOptions.end(), arg) == kValueOptions.end()) {
+                *error = "unknown option " + arg;
+                return false;
+            }
+            if (!hasValue) {
+                if (i + 1 >= argv.size()) {
+                    *error = "option " + arg + " needs a value";
+                    return false;
+                }
+                value = argv[++i];
+            }
+            *OptionField(out, arg) = value;
+            given.push_back(arg);
+            continue;
+        }
+        if (out->command.empty()) {
+            out->command = arg;
+            if (arg == "help") {
+                out->help = true;
+                out->command.clear();
+                if (i + 1 < argv.size()) out->command = argv[++i];
+            }
+        } else {
+            out->args.push_back(arg);
+        }
+    }
+
+    const CommandInfo *info = out->command.empty() ? nullptr : FindCommand(out->command);
+    if (!out->command.empty() && info == nullptr) {
+        *error = "unknown command \"" + out->command + "\" (see invoice-print --help)";
+        return false;
+    }
+    if (out->help) return true;
+    if (info == nullptr) {
+        *error = "no command given (see invoice-print --help)";
+        return false;
+    }
+    for (const std::string &option : given) {
+        if (option != "--library" &&
+            std::find(info->options.begin(), info->options.end(), option) == info->options.end()) {
+            *error = out->command + " does not take " + option;
+            return false;
+        }
+    }
+    const int count = static_cast<int>(out->args.size());
+    if (count < info->minArgs || count > info->maxArgs) {
+        *error = std::string("usage: invoice-print ") + info->name + (info->arguments[0] ? " " : "") +
+                 info->arguments + " (see invoice-print " + info->name + " --help)";
+        return false;
+    }
+    if (info->needsTemplate && out->templatePath.empty()) {
+        *error = out->command + " needs --template FILE";
+        return false;
+    }
+    return true;
+}
+
+std::string UsageText(const std::string &command) {
+    const CommandInfo *info = FindCommand(command);
+    if (info != nullptr) {
+        std::string text = std::string("usage: invoice-print ") + info->name +
+                           (info->arguments[0] ? " " : "") + info->arguments + " [options]\n\n" +
+                           info->summary + ".\n" + Replace(info->details, "%DEVICE%", kDeviceHelp) +
+                           "  --library PATH    the libinvoiceprint.so to load\n"
+                           "  --help            this text\n";
+        return text;
+    }
+    std::string text =
+        "usage: invoice-print COMMAND [ARGUMENTS] [options]\n\n"
+        "Prints invoices and summary reports through libinvoiceprint.so, checks them, drives the\n"
+        "printer, shows what a capture would print, and checks print templates.\n\n"
+        "commands:\n";
+    for (const auto &c : Commands()) {
+        std::string head = std::string(c.name) + (c.arguments[0] ? " " : "") + c.arguments;
+        head.resize(std::max<size_t>(head.size() + 1, 28), ' ');
+        text += "  " + head + c.summary + "\n";
+    }
+    text +=
+        "\nWithout --device every command writes to the capture file out/capture.prn, so nothing\n"
+        "needs a printer. Documents are UTF-8 JSON (see examples/). The library is found next to\n"
+        "this program, in ../lib, or by its name; --library PATH names it.\n"
+        "Exit status: 0 done, 1 the operation failed, 2 usage or input error.\n"
+        "Run \"invoice-print COMMAND --help\" for a command's options.\n";
+    return text;
+}
+
+}  // namespace invoiceprint

@@ -1,0 +1,44 @@
+// The command line of invoice-print: the subcommands, their options and their help texts.
+#ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_COMMANDLINE_H
+#define INVOICEPRINT_TOOLS_INVOICEPRINT_COMMANDLINE_H
+
+#include <string>
+#include <vector>
+
+namespace invoiceprint {
+
+// Exit statuses of every subcommand.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;  // the operation failed (the printer, the library, a check)
+constexpr int kExitUsage = 2;   // a usage or input error: nothing was sent
+
+// The capture file used when no --device is given, relative to the current directory.
+constexpr const char kDefaultCapture[] = "out/capture.prn";
+
+struct CommandLine {
+    std::string command;              // "print", "check", ...; empty for the tool's own help
+    std::vector<std::string> args;    // positional arguments after the subcommand
+    std::string library;              // --library
+    std::string templatePath;         // --template
+    std::string device;               // --device
+    std::string capture;              // --capture (empty: kDefaultCapture)
+    std::string preview;              // --preview
+    std::string count;                // --count, as given
+    bool help = false;                // --help, -h, or "help COMMAND"
+};
+
+// Parses argv after the program name. "--name VALUE" and "--name=VALUE" both work, options may
+// stand before or after the subcommand, and "--" ends the options. Returns false with a one-line
+// reason in *error for an unknown subcommand or option, an option the subcommand does not take, a
+// missing value, or the wrong number of arguments (not checked when help is asked for).
+bool ParseCommandLine(const std::vector<std::string> &argv, CommandLine *out, std::string *error);
+
+// The help of the tool (command empty) or of one subcommand.
+std::string UsageText(const std::string &command);
+
+// True when the subcommand needs --template.
+bool CommandNeedsTemplate(const std::string &command);
+
+}  // namespace invoiceprint
+
+#endif  // INVOICEPRINT_TOOLS_INVOICEPRINT_COMMANDLINE_H

@@ -1,0 +1,242 @@
+#include "HostDocument.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "TextCodec.h"
+#include "invoiceprint/InvoicePrint.h"
+
+namespace invoiceprint {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct PropertyName {
+    const char *name;
+    int number;
+};
+
+constexpr PropertyName kProperties[] = {
+    {"NotReimbursable", InvoicePrintNotReimbursable},
+    {"CopyMode", InvoicePrintCopyMode},
+    {"InvoiceKind", InvoicePrintInvoiceKind},
+    {"IsRefund", InvoicePrintIsRefund},
+    {"SingleInvoiceLimit", InvoicePrintSingleInvoiceLimit},
+    {"CumulativeLimit", InvoicePrintCumulativeLimit},
+    {"CumulativeIssued", InvoicePrintCumulativeIssued},
+    {"InvoicesRemaining", InvoicePrintInvoicesRemaining},
+    {"SummaryKind", InvoicePrintSummaryKind},
+};
+
+// What each kind of document is read for; anything else is kept but warned about.
+const std::vector<std::string> &KnownValueKeys(DocumentKind kind) {
+    static const std::vector<std::string> invoice = {"机打号码", "机器号码", "收款方名称",
+                                                     "税号",     "开票日期", "开票人",
+                                                     "付款方名称", "合计小写", "税控码"};
+    static const std::vector<std::string> check = {};
+    static const std::vector<std::string> summary = {
+        "正常开票份数", "退票份数",     "废票份数",     "正常开票金额", "退票金额",
+        "开票起始时间", "开票终止时间", "纳税单位",     "税号",         "机器编号",
+        "发票代码",     "发票起始号码", "发票终止号码", "统计时间"};
+    switch (kind) {
+    case DocumentKind::Invoice: return invoice;
+    case DocumentKind::Check: return check;
+    default: return summary;
+    }
+}
+
+const std::vector<std::string> kRowKeys = {"名称", "数量", "单价", "金额"};
+
+bool PropertyBelongsTo(int number, DocumentKind kind) {
+    switch (kind) {
+    case DocumentKind::Invoice: return number >= 0 && number <= 2;
+    case DocumentKind::Check: return number >= 10 && number <= 14;
+    default: return number == 20;
+    }
+}
+
+bool Contains(const std::vector<std::string> &list, const std::string &item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// "name: " in front of every reason about one member.
+class Reader {
+public:
+    Reader(const std::string &source, DocumentKind kind, HostDocument *out, std::string *error)
+        : source_(source), kind_(kind), out_(out), error_(error) {}
+
+    bool Fail(const std::string &where, const std::string &why) {
+        *error_ = source_ + ": " + where + ": " + why;
+        return false;
+    }
+
+    // A text member: a JSON string, or an integer written as its decimal digits.
+    bool Text(const Json &value, const std::string &where, std::string *gbk) {
+        std::string utf8;
+        if (value.is_string()) {
+            utf8 = value.get<std::string>();
+        } else if (value.is_number_integer()) {
+            utf8 = value.dump();
+        } else if (value.is_number_float()) {
+            // 12.5 would reach the library as "12.5", which it reads as 12 yuan 5 fen.
+            return Fail(where, "write amounts and numbers with a fraction as text, for example \"12.50\"");
+        } else {
+            return Fail(where, "expected a text, found " + std::string(value.type_name()));
+        }
+        std::string reason;
+        if (!Utf8ToGbk(utf8, gbk, &reason)) return Fail(where, reason);
+        return true;
+    }
+
+    bool Pairs(const Json &object, const std::string &where, GbkPairs *pairs,
+               const std::vector<std::string> &known) {
+        if (!object.is_object()) return Fail(where, "expected an object of key/value texts");
+        for (const auto &item : object.items()) {
+            const std::string member = where + " \"" + item.key() + "\"";
+            std::string key, value;
+            if (!Text(item.key(), member, &key) || !Text(item.value(), member, &value)) return false;
+            if (!Contains(known, item.key())) {
+                out_->warnings.push_back(source_ + ": " + member + " is not read by " +
+                                         (pairs == &out_->values ? "a" : "an item of a") + " " +
+                                         DocumentKindName(kind_) + " document");
+            }
+            pairs->emplace_back(key, value);
+        }
+        return true;
+    }
+
+    bool Properties(const Json &object) {
+        if (!object.is_object()) return Fail("properties", "expected an object of numbers");
+        for (const auto &item : object.items()) {
+            const std::string where = "property \"" + item.key() + "\"";
+            const int number = PropertyNumber(item.key());
+            if (number < 0) {
+                std::string names;
+                for (const auto &p : kProperties) names += std::string(names.empty() ? "" : ", ") + p.name;
+                return Fail(where, "no such property (use a number or one of " + names + ")");
+            }
+            long long value = 0;
+            if (item.value().is_boolean()) {
+                value = item.value().get<bool>() ? 1 : 0;
+            } else if (item.value().is_number_integer()) {
+                value = item.value().get<long long>();
+                if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+                    return Fail(where, "the value does not fit a 32-bit integer");
+                }
+            } else {
+                return Fail(where, "expected an integer, found " + std::string(item.value().type_name()));
+            }
+            if (!PropertyBelongsTo(number, kind_)) {
+                out_->warnings.push_back(source_ + ": " + where + " is not read by a " +
+                                         DocumentKindName(kind_) + " document");
+            }
+            out_->properties.emplace_back(number, static_cast<int>(value));
+        }
+        return true;
+    }
+
+    bool Document(const Json &root) {
+        if (!root.is_object()) return Fail("document", "expected a JSON object with values, rows and properties");
+        for (const auto &item : root.items()) {
+            const std::string &name = item.key();
+            if (name == "comment") continue;
+            if (name == "values") {
+                if (!Pairs(item.value(), "values", &out_->values, KnownValueKeys(kind_))) return false;
+            } else if (name == "rows") {
+                if (!item.value().is_array()) return Fail("rows", "expected an array of objects");
+                int index = 0;
+                for (const auto &row : item.value()) {
+                    ++index;
+                    out_->rows.emplace_back();
+                    if (!Pairs(row, "row " + std::to_string(index), &out_->rows.back(), kRowKeys)) return false;
+                }
+                if (kind_ == DocumentKind::Summary && index > 0) {
+                    out_->warnings.push_back(source_ + ": rows are not read by a summary document");
+                }
+            } else if (name == "properties") {
+                if (!Properties(item.value())) return false;
+            } else {
+                return Fail("\"" + name + "\"", "unknown member (expected values, rows, properties or comment)");
+            }
+        }
+        return true;
+    }
+
+private:
+    const std::string &source_;
+    DocumentKind kind_;
+    HostDocument *out_;
+    std::string *error_;
+};
+
+}  // namespace
+
+const char *DocumentKindName(DocumentKind kind) {
+    switch (kind) {
+    case DocumentKind::Invoice: return "invoice";
+    case DocumentKind::Check: return "check";
+    default: return "summary";
+    }
+}
+
+int PropertyNumber(const std::string &name) {
+    for (const auto &p : kProperties) {
+        if (name == p.name || name == std::to_string(p.number)) return p.number;
+    }
+    return -1;
+}
+
+bool ParseHostDocument(const std::string &text, const std::string &sourceName, DocumentKind kind,
+                       HostDocument *out, std::string *error) {
+    *out = HostDocument();
+    Json root;
+    try {
+        root = Json::parse(text);
+    } catch (const Json::parse_error &e) {
+        // The library's own text starts with "[json.exception.parse_error.101] parse error at
+        // line L, column C: ..."; keep the part a reader needs.
+        std::string what = e.what();
+        const size_t at = what.find("parse error");
+        *error = sourceName + ": not valid JSON: " + (at == std::string::npos ? what : what.substr(at));
+        return false;
+    }
+    Reader reader(sourceName, kind, out, error);
+    return reader.Document(root);
+}
+
+bool ReadHostDocumentFile(const std::string &path, DocumentKind kind, HostDocument *out,
+                          std::string *error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = path + ": cannot open the document: " + std::generic_category().message(errno);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        *error = path + ": cannot read the document";
+        return false;
+    }
+    return ParseHostDocument(text.str(), path, kind, out, error);
+}
+
+bool FillPrintData(const HostDocument &document, IPrintData *data) {
+    for (const auto &value : document.values) data->SetValue(value.first.c_str(), value.second.c_str());
+    for (const auto &fields : document.rows) {
+        IPrintRow *row = data->NewRow();
+        if (row == nullptr) return false;
+        for (const auto &field : fields) row->SetValue(field.first.c_str(), field.second.c_str());
+        data->AddRow(row);
+    }
+    for (const auto &property : document.properties) data->SetProperty(property.first, property.second);
+    return true;
+}
+
+}  // namespace invoiceprint

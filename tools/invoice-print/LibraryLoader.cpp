@@ -1,0 +1,76 @@
+#include "LibraryLoader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "invoiceprint/InvoicePrint.h"
+
+#ifndef IP_INSTALL_LIBDIR
+#define IP_INSTALL_LIBDIR "lib"
+#endif
+
+namespace invoiceprint {
+
+std::string ProgramDirectory() {
+    std::vector<char> buffer(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return ".";
+    std::string path(buffer.data(), static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+LoadedLibrary::~LoadedLibrary() {
+    if (printer_ != nullptr) printer_->Release();
+    if (handle_ != nullptr) dlclose(handle_);
+}
+
+bool LoadedLibrary::Load(const std::string &explicitPath, std::string *error) {
+    std::vector<std::string> candidates;
+    if (!explicitPath.empty()) {
+        candidates.push_back(explicitPath);
+    } else {
+        const std::string dir = ProgramDirectory();
+        candidates.push_back(dir + "/" + kLibrarySoname);
+        candidates.push_back(dir + "/../" IP_INSTALL_LIBDIR "/" + kLibrarySoname);
+        if (std::string(IP_INSTALL_LIBDIR) != "lib") candidates.push_back(dir + "/../lib/" + kLibrarySoname);
+        candidates.push_back(kLibrarySoname);
+    }
+
+    std::string tried;
+    for (const std::string &candidate : candidates) {
+        // A path with a slash that does not exist is not worth dlopen's message.
+        if (candidate.find('/') != std::string::npos && ::access(candidate.c_str(), F_OK) != 0 &&
+            explicitPath.empty()) {
+            continue;
+        }
+        handle_ = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle_ != nullptr) {
+            path_ = candidate;
+            break;
+        }
+        const char *reason = dlerror();
+        tried += (tried.empty() ? "" : "; ") + std::string(reason != nullptr ? reason : candidate.c_str());
+    }
+    if (handle_ == nullptr) {
+        *error = "cannot load the library: " + (tried.empty() ? std::string(kLibrarySoname) + " not found" : tried) +
+                 " (use --library PATH)";
+        return false;
+    }
+
+    auto create = reinterpret_cast<CreateInvoicePrintFn>(dlsym(handle_, "CreateInvoicePrint"));
+    if (create == nullptr) {
+        *error = path_ + " is not the invoice-printing library: it has no CreateInvoicePrint";
+        return false;
+    }
+    printer_ = create();
+    if (printer_ == nullptr) {
+        *error = "the library could not create its invoice-printing object";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace invoiceprint

@@ -1,0 +1,44 @@
+// Loads libinvoiceprint.so the way any host does, with dlopen, and owns the object it creates.
+#ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_LIBRARYLOADER_H
+#define INVOICEPRINT_TOOLS_INVOICEPRINT_LIBRARYLOADER_H
+
+#include <string>
+
+class IInvoicePrint;
+
+namespace invoiceprint {
+
+// The library file hosts look for: its SONAME.
+constexpr const char kLibrarySoname[] = "libinvoiceprint.so.1";
+
+// One loaded library and one IInvoicePrint made by it. The object is released before the library
+// is closed; neither can be copied.
+class LoadedLibrary {
+public:
+    LoadedLibrary() = default;
+    ~LoadedLibrary();
+    LoadedLibrary(const LoadedLibrary &) = delete;
+    LoadedLibrary &operator=(const LoadedLibrary &) = delete;
+
+    // Loads the library from explicitPath when it is not empty; otherwise, in this order, from
+    // next to this program, from the library directory of an installation beside it (../lib),
+    // and by its SONAME through the program's run path and the system's search. Then creates the
+    // object. Returns false with a one-line reason (every place tried) in *error.
+    bool Load(const std::string &explicitPath, std::string *error);
+
+    IInvoicePrint *printer() const { return printer_; }
+    // The file the library was loaded from.
+    const std::string &path() const { return path_; }
+
+private:
+    void *handle_ = nullptr;
+    IInvoicePrint *printer_ = nullptr;
+    std::string path_;
+};
+
+// The directory of the running program ("." when it cannot be found).
+std::string ProgramDirectory();
+
+}  // namespace invoiceprint
+
+#endif  // INVOICEPRINT_TOOLS_INVOICEPRINT_LIBRARYLOADER_H

@@ -1,0 +1,608 @@
+#include "TemplateLint.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "TemplateScan.h"
+#include "TemplateSchema.h"
+#include "TextCodec.h"
+#include "template/TemplateLoader.h"
+#include "template/TemplateReader.h"
+
+namespace invoiceprint {
+namespace {
+
+// The engine refuses a template file of this size or more.
+constexpr size_t kTemplateFileLimit = 10240;
+constexpr size_t kTextValueLimit = 200;
+constexpr size_t kCommandByteLimit = 80;
+
+std::string Gbk(const std::string &utf8) {
+    std::string gbk, ignored;
+    Utf8ToGbk(utf8, &gbk, &ignored);
+    return gbk;
+}
+
+std::string Utf8(const std::string &gbk) { return GbkToUtf8Text(gbk); }
+
+std::string Quote(const std::string &gbk) { return "\"" + Utf8(gbk) + "\""; }
+
+// GBK text split into its characters, for comparing names.
+std::vector<std::string> Characters(const std::string &gbk) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < gbk.size();) {
+        const size_t n = static_cast<unsigned char>(gbk[i]) >= 0x81 && i + 1 < gbk.size() ? 2 : 1;
+        out.push_back(gbk.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+size_t EditDistance(const std::string &a, const std::string &b) {
+    const auto x = Characters(a), y = Characters(b);
+    std::vector<size_t> row(y.size() + 1);
+    for (size_t j = 0; j <= y.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= x.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= y.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[y.size()];
+}
+
+// " (did you mean ...?)" for the closest of the candidates (GBK), or nothing.
+std::string Suggestion(const std::string &name, const std::vector<std::string> &candidates) {
+    std::string best;
+    size_t bestDistance = 3;
+    for (const std::string &candidate : candidates) {
+        const size_t d = EditDistance(name, candidate);
+        const size_t allowed = Characters(candidate).size() > 3 ? 2 : 1;
+        if (d <= allowed && d < bestDistance) {
+            best = candidate;
+            bestDistance = d;
+        }
+    }
+    return best.empty() ? std::string() : " (did you mean " + Quote(best) + "?)";
+}
+
+// The number as the library reads it, and how much of the text it used.
+struct NumberReading {
+    bool digits = false;   // at least one digit after the blanks and the sign
+    bool trailing = false; // text after the digits
+    long long value = 0;
+};
+
+NumberReading ReadNumber(const std::string &text) {
+    NumberReading reading;
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        reading.digits = true;
+        if (reading.value < (1LL << 40)) reading.value = reading.value * 10 + (text[i] - '0');
+        ++i;
+    }
+    reading.trailing = i < text.size();
+    if (negative) reading.value = -reading.value;
+    return reading;
+}
+
+const char *kBlockNames[] = {"invoice block", "first summary block", "second summary block"};
+
+class Linter {
+public:
+    std::vector<LintFinding> Run(const std::string &text) {
+        if (!CheckEncoding(text)) return Sorted();
+        scan_ = ScanTemplateText(text);
+        for (const ScanRemark &remark : scan_.remarks) Add(remark.line, remark.error, remark.text);
+        for (size_t b = 0; b < scan_.blocks.size(); ++b) CheckBlock(scan_.blocks[b], static_cast<int>(b));
+
+        auto loaded = std::make_unique<PrintTemplate>();
+        std::memset(loaded.get(), 0, sizeof(PrintTemplate));
+        const bool loads = LoadTemplateText(text.data(), static_cast<int>(text.size()), loaded.get()) == 0;
+        if (!loads && !HasError()) Add(0, true, "the library does not load this template");
+        if (loads) CheckGeometry(*loaded);
+        return Sorted();
+    }
+
+private:
+    void Add(int line, bool error, const std::string &text) { findings_.push_back({line, error, text}); }
+
+    bool HasError() const {
+        return std::any_of(findings_.begin(), findings_.end(), [](const LintFinding &f) { return f.error; });
+    }
+
+    std::vector<LintFinding> Sorted() {
+        std::stable_sort(findings_.begin(), findings_.end(),
+                         [](const LintFinding &a, const LintFinding &b) { return a.line < b.line; });
+        return findings_;
+    }
+
+    // Returns false when nothing more can be said (the text is not GBK at all).
+    bool CheckEncoding(const std::string &text) {
+        if (text.size() >= kTemplateFileLimit) {
+            Add(0, true, "the file is " + std::to_string(text.size()) +
+                             " bytes; the library loads templates of at most 10239 bytes (shorten the comments)");
+        }
+        const size_t nul = text.find('\0');
+        if (nul != std::string::npos) {
+            Add(LineAt(text, nul), true, "a NUL byte at offset " + std::to_string(nul) + ": the text ends there");
+        }
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            Add(1, true, "the file starts with a UTF-8 byte order mark; templates are GBK text");
+            return false;
+        }
+        bool multibyte = false;
+        std::string probe;
+        size_t bad = 0;
+        for (unsigned char c : text) multibyte = multibyte || c >= 0x80;
+        if (multibyte && IsUtf8(text)) {
+            Add(0, true,
+                "the file is UTF-8, not GBK: the library finds none of its sections "
+                "(convert it with iconv -f UTF-8 -t GBK)");
+            return false;
+        }
+        if (!GbkToUtf8Strict(text, &probe, &bad)) {
+            Add(LineAt(text, bad), true,
+                "byte " + std::to_string(bad) + " (0x" + Hex(static_cast<unsigned char>(text[bad])) +
+                    ") does not start a GBK character");
+        }
+        return true;
+    }
+
+    static bool IsUtf8(const std::string &text) {
+        std::string out, ignored;
+        return Utf8ToGbk(text, &out, &ignored) || ignored.find("has no GBK code") != std::string::npos;
+    }
+
+    static std::string Hex(unsigned char byte) {
+        const char digits[] = "0123456789ABCDEF";
+        return std::string{digits[byte >> 4], digits[byte & 15]};
+    }
+
+    static int LineAt(const std::string &text, size_t offset) {
+        int line = 1;
+        for (size_t i = 0; i < offset && i < text.size(); ++i) {
+            if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+        }
+        return line;
+    }
+
+    // The section of that name as the library finds it (the first one), or null.
+    const ScannedSection *FindSection(int block, const std::string &utf8Name) const {
+        if (block >= static_cast<int>(scan_.blocks.size())) return nullptr;
+        const std::string name = Gbk(utf8Name);
+        for (const ScannedSection &section : scan_.blocks[static_cast<size_t>(block)].sections) {
+            if (section.name == name) return &section;
+        }
+        return nullptr;
+    }
+
+    // The key line the library reads for key: the first whose key part contains it.
+    static const ScannedKey *LibraryKey(const ScannedSection &section, const std::string &gbkKey) {
+        for (const ScannedKey &key : section.keys) {
+            if (key.keyPart.find(gbkKey) != std::string::npos) return &key;
+        }
+        return nullptr;
+    }
+
+    static const ScannedKey *ExactKey(const ScannedSection &section, const std::string &gbkKey) {
+        for (const ScannedKey &key : section.keys) {
+            if (key.key == gbkKey) return &key;
+        }
+        return nullptr;
+    }
+
+    // A line to point at for a setting: its key line, else its section's header, else 0.
+    int LineOfSetting(int block, const std::string &section, const std::string &key) const {
+        const ScannedSection *found = FindSection(block, section);
+        if (found == nullptr) return 0;
+        const ScannedKey *line = LibraryKey(*found, Gbk(key));
+        return line != nullptr ? line->line : found->line;
+    }
+
+    void CheckBlock(const ScannedBlock &block, int b) {
+        const std::vector<SectionSchema> &schema = BlockSchema(b);
+        std::vector<std::string> sectionNames;
+        for (const auto &s : schema) sectionNames.push_back(Gbk(s.name));
+
+        for (const ScannedKey &key : block.strayKeys) {
+            Add(key.line, false, "the key " + Quote(key.key) + " stands outside any section and is never read");
+        }
+        std::vector<const ScannedSection *> seen;
+        for (const ScannedSection &section : block.sections) {
+            const auto earlier = std::find_if(seen.begin(), seen.end(),
+                                              [&](const ScannedSection *s) { return s->name == section.name; });
+            if (earlier != seen.end()) {
+                Add(section.line, false,
+                    "section [" + Utf8(section.name) + "] appears again; only the first, at line " +
+                        std::to_string((*earlier)->line) + ", is read");
+                continue;
+            }
+            seen.push_back(&section);
+            const auto known = std::find(sectionNames.begin(), sectionNames.end(), section.name);
+            if (known == sectionNames.end()) {
+                Add(section.line, false,
+                    "unknown section [" + Utf8(section.name) + "] in the " + kBlockNames[b] +
+                        Suggestion(section.name, sectionNames) + "; nothing in it is read");
+                continue;
+            }
+            CheckSection(section, schema[static_cast<size_t>(known - sectionNames.begin())], b);
+        }
+        if (b == 0 && !block.empty) CheckMaxLines();
+    }
+
+    // The one range the loader itself enforces.
+    void CheckMaxLines() {
+        const ScannedSection *details = FindSection(0, "项目明细");
+        const ScannedKey *key = details != nullptr ? LibraryKey(*details, Gbk("最大打印行数")) : nullptr;
+        const long long value = key != nullptr ? ReadNumber(key->value).value : 0;
+        if (value >= kMinDetailLines && value <= kMaxDetailLines) return;
+        Add(key != nullptr ? key->line : details != nullptr ? details->line : 0, true,
+            "\"最大打印行数\" of [项目明细] is " + std::to_string(value) +
+                (key == nullptr ? " (missing)" : "") + "; it must be 1 to 250, or the template does not load");
+    }
+
+    void CheckSection(const ScannedSection &section, const SectionSchema &schema, int b) {
+        std::vector<std::string> keyNames;
+        for (const KeySchema &k : schema.keys) keyNames.push_back(Gbk(k.name));
+        const std::string where = "[" + Utf8(section.name) + "]";
+
+        std::vector<const ScannedKey *> seen;
+        for (const ScannedKey &key : section.keys) {
+            const auto earlier =
+                std::find_if(seen.begin(), seen.end(), [&](const ScannedKey *k) { return k->key == key.key; });
+            if (earlier != seen.end()) {
+                Add(key.line, false,
+                    "the key " + Quote(key.key) + " appears again in " + where + "; the first, at line " +
+                        std::to_string((*earlier)->line) + ", is read");
+                continue;
+            }
+            seen.push_back(&key);
+            if (std::find(keyNames.begin(), keyNames.end(), key.key) != keyNames.end()) continue;
+            if (b != 0 && key.key == Gbk("英文")) {
+                Add(key.line, false, "the key \"英文\" is read in the invoice block only");
+            } else {
+                Add(key.line, false,
+                    "unknown key " + Quote(key.key) + " in " + where + Suggestion(key.key, keyNames) +
+                        "; it is not read");
+            }
+        }
+
+        for (size_t i = 0; i < schema.keys.size(); ++i) {
+            const std::string &name = keyNames[i];
+            const ScannedKey *read = LibraryKey(section, name);
+            if (read == nullptr) continue;
+            if (read->key != name) {
+                const ScannedKey *own = ExactKey(section, name);
+                Add(own != nullptr ? own->line : read->line, true,
+                    "in " + where + " the library reads " + Quote(name) + " from line " + std::to_string(read->line) +
+                        " (" + Quote(read->key) + "), which contains it and comes first; " +
+                        (own != nullptr ? "move " + Quote(name) + " above line " + std::to_string(read->line)
+                                        : Quote(name) + " itself is missing"));
+                continue;
+            }
+            CheckValue(*read, schema.keys[i].kind, where);
+        }
+    }
+
+    void CheckValue(const ScannedKey &key, ValueKind kind, const std::string &where) {
+        const std::string name = Quote(key.key);
+        if (key.value.size() > kTextValueLimit) {
+            Add(key.line, false,
+                "the value of " + name + " is " + std::to_string(key.value.size()) +
+                    " bytes; a value longer than 200 bytes is read as empty");
+            return;
+        }
+        switch (kind) {
+        case ValueKind::Text: return;
+        case ValueKind::Order: CheckOrder(key); return;
+        case ValueKind::Command: CheckCommand(key); return;
+        default: break;
+        }
+        if (key.value.empty()) return;
+        const NumberReading number = ReadNumber(key.value);
+        if (!number.digits) {
+            Add(key.line, false, "the value of " + name + " in " + where + ", " + Quote(key.value) +
+                                     ", is not a number: it reads as 0");
+            return;
+        }
+        if (number.trailing) {
+            Add(key.line, false, "the value of " + name + " reads as " + std::to_string(number.value) +
+                                     "; the text after the number is ignored");
+        }
+        if (kind == ValueKind::Byte && (number.value < 0 || number.value > 255)) {
+            Add(key.line, false, "the value of " + name + " is " + std::to_string(number.value) +
+                                     ", but only its low 8 bits count: it acts as " +
+                                     std::to_string(number.value & 255));
+        }
+        if (kind == ValueKind::Uint16 && (number.value < 0 || number.value > 65535)) {
+            Add(key.line, false, "the value of " + name + " is " + std::to_string(number.value) +
+                                     ", but only its low 16 bits are kept: it acts as " +
+                                     std::to_string(number.value & 65535));
+        }
+    }
+
+    void CheckOrder(const ScannedKey &key) {
+        if (key.value.size() > 4) {
+            Add(key.line, false, "the column order " + Quote(key.value) +
+                                     " has more than 4 characters; the library uses the default 1234");
+            return;
+        }
+        std::string sorted = key.value;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted != "1234") {
+            Add(key.line, true, "the column order " + Quote(key.value) +
+                                    " is not an arrangement of the digits 1, 2, 3 and 4, each once; the "
+                                    "item details cannot be laid out (\"模板配置错误!\")");
+        }
+    }
+
+    void CheckCommand(const ScannedKey &key) {
+        const size_t comma = key.value.find(',');
+        if (key.value.empty()) return;
+        if (comma == std::string::npos || comma == 0) {
+            Add(key.line, false, "the command " + Quote(key.key) +
+                                     " is not of the form \"row,hex bytes\"; the entry is skipped");
+            return;
+        }
+        const NumberReading row = ReadNumber(key.value.substr(0, comma));
+        if (!row.digits || row.value < 1) {
+            Add(key.line, false, "the command " + Quote(key.key) + " has no row number from 1 up; it is never inserted");
+        }
+        const std::string hex = key.value.substr(comma + 1);
+        size_t digits = 0;
+        std::string stray;
+        for (size_t i = 0; i < hex.size(); ++i) {
+            const char c = hex[i];
+            if (c == '0' && i + 1 < hex.size() && (hex[i + 1] == 'x' || hex[i + 1] == 'X')) {
+                ++i;
+                continue;
+            }
+            if (std::isxdigit(static_cast<unsigned char>(c))) {
+                ++digits;
+            } else if (c != ' ' && c != ',') {
+                stray += c;
+            }
+        }
+        if (!stray.empty()) {
+            Add(key.line, false, "the command " + Quote(key.key) + " holds characters that are not hexadecimal digits (" +
+                                     Quote(stray) + "); they are skipped and the digits around them pair up");
+        }
+        if (digits % 2 != 0) {
+            Add(key.line, false, "the command " + Quote(key.key) + " has an odd number of hexadecimal digits; the last one is dropped");
+        }
+        if (digits / 2 > kCommandByteLimit) {
+            Add(key.line, false, "the command " + Quote(key.key) + " is " + std::to_string(digits / 2) +
+                                     " bytes; more than 80 and the entry is skipped");
+        }
+    }
+
+    struct Span {
+        int row;
+        int start;
+        int end;
+        std::string section;  // UTF-8
+        int line;
+    };
+
+    void CheckGeometry(const PrintTemplate &t) {
+        const InvoiceTemplate &invoice = t.invoice;
+        const int width = invoice.lineWidth;
+        if (width <= 0) {
+            Add(LineOfSetting(0, "发票属性", "发票宽度"), true,
+                "\"发票宽度\" is " + std::to_string(width) + " or missing: no line has room for anything");
+            return;
+        }
+        if (invoice.details.maxLines >= kMinDetailLines && invoice.details.maxLines <= kMaxDetailLines) {
+            CheckDetails(invoice);
+        }
+        const std::vector<SectionSchema> &schema = BlockSchema(0);
+        std::vector<Span> spans;
+        for (const SectionSchema &section : schema) {
+            if (section.role != SectionRole::Element) continue;
+            const int kind = section.element + 1;
+            if (kind == 9) continue;  // stored, never printed
+            CheckInvoiceElement(invoice, kind, section.name, &spans);
+        }
+        CheckDetailOverlap(invoice, spans);
+        CheckSpans(spans);
+        CheckCommandsUse(invoice);
+
+        for (int b = 1; b <= 2; ++b) {
+            const SummaryTemplate &summary = b == 1 ? t.summaryLayout1 : t.summaryLayout2;
+            std::vector<Span> summarySpans;
+            for (const SectionSchema &section : BlockSchema(b)) {
+                if (section.role != SectionRole::Element) continue;
+                const TemplateElement &e = summary.elements[section.element];
+                if (section.element == 0 && summary.printCaptions == 0) continue;
+                CheckPlacement(e, section.name, b, summary.printCaptions != 0, width, &summarySpans, -1,
+                               section.element == 0);
+            }
+            CheckSpans(summarySpans);
+        }
+    }
+
+    // Where the element's text stands on its first row. Returns false when it is not printed.
+    // A title is its own caption, centred from the caption start.
+    bool CheckPlacement(const TemplateElement &e, const std::string &section, int block, bool captions, int width,
+                        std::vector<Span> *spans, int valueWidth = -1, bool title = false) {
+        if (e.col == 0 && e.row == 0) return false;
+        const int line = LineOfSetting(block, section, "列");
+        if (e.row == 0) {
+            Add(line, false, "[" + section + "] stands on row 0 (column " + std::to_string(e.col) +
+                                 "); rows count from 1, so it lands on the row of whatever comes before it");
+        }
+        const int cl = static_cast<int>(strnlen(e.caption, sizeof e.caption));
+        const int cs = std::max(0, e.col - cl);
+        const int valueStart = title ? cs : std::max<int>(e.col, cl);
+        const int start = captions ? cs : valueStart;
+        const int used = valueWidth >= 0 ? valueWidth : e.width;
+        if (valueStart + e.width > width) {
+            Add(line, false, "[" + section + "] reaches column " + std::to_string(valueStart + e.width) +
+                                 ", beyond \"发票宽度\" " + std::to_string(width) + "; its value is cut short");
+        }
+        spans->push_back({e.row, start, std::max(start + 1, std::min(valueStart + used, width)), section, line});
+        return true;
+    }
+
+    void CheckInvoiceElement(const InvoiceTemplate &invoice, int kind, const std::string &section,
+                             std::vector<Span> *spans) {
+        const TemplateElement &e = invoice.elements[kind - 1];
+        const bool captions = invoice.printCaptions != 0;
+        if (kind == 1 && !captions) return;  // the title is printed only with captions
+        const int width = invoice.lineWidth;
+        const int cl = static_cast<int>(strnlen(e.caption, sizeof e.caption));
+        const int cs = std::max(0, e.col - cl);
+        const int budget = e.lines < 0 || e.lines > 10 ? 10 : e.lines;
+
+        int need = 0;  // bytes the value always takes
+        if (kind == 2) need = 8;
+        if (kind == 3) need = 12;
+        if (kind == 6) need = invoice.printIssueTime ? 16 : 10;
+        if (kind == 11) need = 24;
+
+        if (!CheckPlacement(e, section, 0, captions, width, spans, kind == 6 ? std::max<int>(e.width, need) : -1,
+                            kind == 1)) {
+            return;
+        }
+        const int line = LineOfSetting(0, section, "列");
+
+        int avail = e.width;
+        bool widthTested = kind == 2 || kind == 5 || kind == 7 || kind == 9 || kind == 10 || kind == 11;
+        if (widthTested && e.width + cl + cs > width) avail = width - cl - cs;
+        if (kind == 1) {
+            widthTested = true;
+            avail = std::min<int>(e.width, width - cs);
+        }
+        if (kind == 6) {
+            widthTested = true;
+            const int start = captions ? cs : e.col;
+            if (e.width + start > width) avail = width - start;
+        }
+        if (widthTested && avail < 1) {
+            Add(line, true, "[" + section + "] leaves no room for its value (\"宽度\" " + std::to_string(e.width) +
+                                ", a caption of " + std::to_string(cl) + " bytes, \"发票宽度\" " + std::to_string(width) +
+                                "): every print stops with \"模板配置错误!\"");
+            return;
+        }
+        const bool wrapped = kind == 1 || kind == 2 || kind == 3 || kind == 5 || kind == 7 || kind == 9 || kind == 11;
+        if (wrapped && budget == 0) {
+            Add(line, false, "[" + section + "] has \"行数\" 0: none of its value is printed");
+            return;
+        }
+        if (kind == 1 && cl > avail * budget) {
+            Add(line, false, "the title of [" + section + "] is " + std::to_string(cl) + " bytes but the element holds " +
+                                 std::to_string(avail * budget) + "; the rest is dropped");
+        }
+        if (need > 0 && kind != 6 && need > avail * budget) {
+            Add(line, false, "[" + section + "] holds " + std::to_string(avail * budget) + " bytes (\"宽度\" " +
+                                 std::to_string(avail) + " x \"行数\" " + std::to_string(budget) + ") but its value takes " +
+                                 std::to_string(need) + "; the rest is dropped");
+        }
+        if (kind == 6 && e.width < need) {
+            Add(line, false, "[" + section + "] has \"宽度\" " + std::to_string(e.width) + " but the date takes " +
+                                 std::to_string(need) + " bytes and is printed whole, over whatever stands to its right");
+        }
+    }
+
+    void CheckDetails(const InvoiceTemplate &invoice) {
+        const DetailArea &d = invoice.details;
+        const int total = d.col + 3 + d.nameWidth + d.quantityWidth + d.unitPriceWidth + d.amountWidth;
+        if (total > invoice.lineWidth) {
+            Add(LineOfSetting(0, "项目明细", "列"), true,
+                "the item details need " + std::to_string(total) + " bytes (\"列\" " + std::to_string(d.col) +
+                    ", four widths and 3 spaces) but \"发票宽度\" is " + std::to_string(invoice.lineWidth) +
+                    ": every print stops with \"模板配置错误!\"");
+        }
+    }
+
+    // On a fixed-length form the detail rows are where they are; nothing else should stand there.
+    void CheckDetailOverlap(const InvoiceTemplate &invoice, const std::vector<Span> &spans) {
+        if (invoice.invoiceType != 0) return;
+        const DetailArea &d = invoice.details;
+        if (d.col == 0 && d.row == 0) return;
+        const int first = d.row + 1, last = d.row + d.maxLines;
+        for (const Span &s : spans) {
+            if (s.row >= first && s.row <= last) {
+                Add(s.line, false, "[" + s.section + "] stands on row " + std::to_string(s.row) +
+                                       ", inside the item detail rows " + std::to_string(first) + "-" +
+                                       std::to_string(last) + " of [项目明细]");
+            }
+        }
+    }
+
+    void CheckSpans(std::vector<Span> spans) {
+        std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) {
+            return a.row != b.row ? a.row < b.row : a.start < b.start;
+        });
+        for (size_t i = 0; i < spans.size(); ++i) {
+            for (size_t j = i + 1; j < spans.size() && spans[j].row == spans[i].row; ++j) {
+                const Span &a = spans[i], &b = spans[j];
+                if (a.start == b.start) {
+                    Add(b.line, true, "[" + b.section + "] and [" + a.section + "] (line " + std::to_string(a.line) +
+                                          ") stand at the same place, row " + std::to_string(b.row) + " column " +
+                                          std::to_string(b.start) + ": one prints over the other");
+                } else if (b.start < a.end) {
+                    Add(b.line, false, "[" + b.section + "] (columns " + std::to_string(b.start) + "-" +
+                                           std::to_string(b.end - 1) + ") overlaps [" + a.section + "] (columns " +
+                                           std::to_string(a.start) + "-" + std::to_string(a.end - 1) + ", line " +
+                                           std::to_string(a.line) + ") on row " + std::to_string(b.row));
+                }
+            }
+        }
+    }
+
+    void CheckCommandsUse(const InvoiceTemplate &invoice) {
+        if (invoice.invoiceType == 0) return;
+        const ScannedSection *commands = FindSection(0, "命令");
+        if (commands == nullptr) return;
+        for (const ScannedKey &key : commands->keys) {
+            if (!key.value.empty()) {
+                Add(key.line, false, "command rows are inserted on fixed-length forms only (\"发票类型\" 0); this one is not sent");
+                return;
+            }
+        }
+    }
+
+    ScannedTemplate scan_;
+    std::vector<LintFinding> findings_;
+};
+
+}  // namespace
+
+std::vector<LintFinding> LintTemplateText(const std::string &text) { return Linter().Run(text); }
+
+int LintStatus(const std::vector<LintFinding> &findings) {
+    int status = 0;
+    for (const LintFinding &f : findings) status = std::max(status, f.error ? 2 : 1);
+    return status;
+}
+
+int RunTemplateLint(const std::string &path, std::ostream &out, std::ostream &err) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err << "invoice-print lint: cannot read the template " << path << "\n";
+        return 2;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::vector<LintFinding> findings = LintTemplateText(text.str());
+    for (const LintFinding &f : findings) {
+        out << path;
+        if (f.line > 0) out << ":" << f.line;
+        out << ": " << (f.error ? "error" : "warning") << ": " << f.text << "\n";
+    }
+    return LintStatus(findings);
+}
+
+}  // namespace invoiceprint

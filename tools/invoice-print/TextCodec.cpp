@@ -1,0 +1,114 @@
+#include "TextCodec.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace invoiceprint {
+namespace {
+
+// Owns one iconv descriptor.
+class Converter {
+public:
+    Converter(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (Valid()) iconv_close(cd_);
+    }
+    Converter(const Converter &) = delete;
+    Converter &operator=(const Converter &) = delete;
+
+    bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts as much of in as it can. Returns the number of input bytes consumed; *stopErrno
+    // is 0 when all of it was converted, else the errno of the stop (EILSEQ, EINVAL).
+    size_t Convert(const std::string &in, std::string *out, int *stopErrno) {
+        out->clear();
+        *stopErrno = 0;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char *inPtr = const_cast<char *>(in.data());
+        size_t inLeft = in.size();
+        std::vector<char> chunk(256);
+        while (inLeft > 0) {
+            char *outPtr = chunk.data();
+            size_t outLeft = chunk.size();
+            size_t result = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+            const int saved = errno;
+            out->append(chunk.data(), chunk.size() - outLeft);
+            if (result != static_cast<size_t>(-1)) continue;
+            if (saved == E2BIG) continue;
+            *stopErrno = saved;
+            break;
+        }
+        return in.size() - inLeft;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+std::string Utf8Character(const std::string &text, size_t at) {
+    size_t end = at + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    return text.substr(at, end - at);
+}
+
+}  // namespace
+
+bool Utf8ToGbk(const std::string &utf8, std::string *out, std::string *error) {
+    Converter converter("GBK", "UTF-8");
+    if (!converter.Valid()) {
+        *error = "this system's iconv cannot convert UTF-8 to GBK";
+        return false;
+    }
+    int stop = 0;
+    const size_t done = converter.Convert(utf8, out, &stop);
+    if (stop == 0) return true;
+    if (stop == EILSEQ) {
+        // iconv gives EILSEQ both for bad UTF-8 and for a character GBK lacks; tell them apart
+        // by asking whether the character is UTF-8 at all.
+        Converter check("UTF-32LE", "UTF-8");
+        std::string ignored;
+        int checkStop = 0;
+        const std::string character = Utf8Character(utf8, done);
+        check.Convert(character, &ignored, &checkStop);
+        if (checkStop == 0) {
+            *error = "the character \"" + character + "\" at byte " + std::to_string(done) +
+                     " has no GBK code";
+            return false;
+        }
+    }
+    *error = "the text is not valid UTF-8 at byte " + std::to_string(done);
+    return false;
+}
+
+bool GbkToUtf8Strict(const std::string &gbk, std::string *out, size_t *badOffset) {
+    Converter converter("UTF-8", "GBK");
+    int stop = 0;
+    const size_t done = converter.Valid() ? converter.Convert(gbk, out, &stop) : 0;
+    if (converter.Valid() && stop == 0) return true;
+    *badOffset = done;
+    return false;
+}
+
+std::string GbkToUtf8Text(const std::string &gbk) {
+    std::string result;
+    std::string rest = gbk;
+    while (!rest.empty()) {
+        std::string part;
+        size_t bad = 0;
+        if (GbkToUtf8Strict(rest, &part, &bad)) {
+            result += part;
+            break;
+        }
+        result += part;
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(rest[bad]));
+        result += escape;
+        rest.erase(0, bad + 1);
+    }
+    return result;
+}
+
+}  // namespace invoiceprint

@@ -1,0 +1,34 @@
+// invoice-print: a host for libinvoiceprint.so on the command line. See UsageText.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "HostCommands.h"
+#include "TemplateLint.h"
+#include "Viewer.h"
+
+int main(int argc, char **argv) {
+    using namespace invoiceprint;
+    std::vector<std::string> args(argv + 1, argv + argc);
+
+    // The viewer has options of its own, so it gets its arguments as they stand.
+    if (!args.empty() && args[0] == "view") return RunViewCommand(argc - 2, argv + 2);
+
+    CommandLine line;
+    std::string error;
+    if (!ParseCommandLine(args, &line, &error)) {
+        std::cerr << "invoice-print: " << error << "\n";
+        return kExitUsage;
+    }
+    if (line.help) {
+        if (line.command == "view") {
+            std::cout << ViewUsage();
+        } else {
+            std::cout << UsageText(line.command);
+        }
+        return kExitOk;
+    }
+    if (line.command == "lint") return RunTemplateLint(line.args[0], std::cout, std::cerr);
+    return RunHostCommand(line, std::cout, std::cerr);
+}
