@@ -92,7 +92,7 @@ void ReadCommand(const TemplateLines &lines, int number, TemplateCommand *comman
     const char *comma = std::strchr(value.data(), ',');
     if (comma == nullptr || comma == value.data()) return;
     command->row = ParseDecimal(value.data());
-    std::strcpy(command->bytesText, comma + 1);
+    std::snprintf(command->bytesText, sizeof command->bytesText, "%s", comma + 1);
 }
 
 void ReadInvoiceBlock(const TemplateLines &lines, InvoiceTemplate *invoice) {
@@ -200,7 +200,8 @@ int LoadTemplateText(const char *text, int length, PrintTemplate *target) {
     // Everything is read into a scratch configuration so that a failure at any step leaves the
     // configuration in force untouched: a half-replaced one would print with settings that
     // belong to no file.
-    auto scratch = std::make_unique<PrintTemplate>(*target);
+    // Every field of it is read or set below.
+    auto scratch = std::make_unique<PrintTemplate>();
     for (int block = 0; block < 3; ++block) {
         std::vector<char> &copy = copies[static_cast<size_t>(block)];
         int blockLength = static_cast<int>(copy.size() - 1);
