@@ -1,0 +1,406 @@
+// A printer that fails while the library, loaded as a host loads it, is printing to it: it stops
+// taking data, is unplugged, sends XOFF on a line without flow control, is held by someone else,
+// does not exist, or vanishes between two copies. Every job must end with its result and the
+// operator's one message within the serial write time-out plus a margin, leave no descriptor
+// open, and never send a byte twice: what reached the printer is always a prefix of what a
+// healthy printer receives.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/OperatorMessageHook.h"
+#include "invoiceprint/InvoicePrint.h"
+#include "support/JobFixtures.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using jobfixtures::Gbk;
+using jobfixtures::Hex;
+using jobfixtures::ReadFile;
+using jobfixtures::TempDir;
+using jobfixtures::TemplateText;
+
+// The engine's serial write time-out for one 11-byte chunk (5000 ms + 10 ms a byte), and what a
+// loaded machine or valgrind may add to it.
+constexpr auto kWriteTimeout = std::chrono::milliseconds(5000 + 10 * 11);
+constexpr auto kMargin = std::chrono::milliseconds(1500);
+
+const std::string kFeedBeforeTear("\x1B\x4A\x90", 3);
+const std::string kCut("\x1D\x56\x42", 3);
+const char kSendFailedUtf8[] =
+    "打印失败！请检查票据打印机。\n\n如果出现错误指示灯闪烁，请重新启动票据打印机,然后重试";
+
+CreateInvoicePrintFn Factory() {
+    static CreateInvoicePrintFn factory = [] {
+        void *library = dlopen(IP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        return library == nullptr ? nullptr
+                                  : reinterpret_cast<CreateInvoicePrintFn>(dlsym(library, "CreateInvoicePrint"));
+    }();
+    return factory;
+}
+
+// A small form so a page is a second of trickling, not ten.
+std::string FaultTemplate(int copies) {
+    return TemplateText(
+        "[发票属性]\n标题=故障\n发票类型=0\n是否打印标题=1\n撕纸前进纸量=144\n发票宽度=24\n行间距=30\n"
+        "发票联数=" + std::to_string(copies) + "\n是否打印分次打印标题=3\n"
+        "[发票标题]\n列=0\n行=1\n行数=1\n宽度=24\n标题=测试发票\n"
+        "[发票号]\n列=0\n行=2\n行数=1\n宽度=16\n标题=号码:\n"
+        "[付款单位]\n列=0\n行=3\n行数=1\n宽度=20\n标题=付款:\n"
+        "[合计小写]\n列=0\n行=8\n行数=1\n宽度=16\n标题=合计:\n"
+        "[项目明细]\n列=0\n行=4\n最大打印行数=3\n商名称宽度=6\n数量宽度=4\n单价宽度=5\n金额宽度=6\n"
+        "[命令]\n第1条=2,1B 45 01\n"
+        "+++end\n[发票汇总]\n+++end\n[发票汇总]\n+++end\n");
+}
+
+class Host {
+public:
+    Host() : object_(Factory()()) {}
+    ~Host() { Release(); }
+    Host(const Host &) = delete;
+    Host &operator=(const Host &) = delete;
+
+    int Command(int code, const std::string &text = "") {
+        return object_->ExecuteCommand(code, reinterpret_cast<intptr_t>(text.c_str()), 0);
+    }
+    int Open(const std::string &device) {
+        Command(InvoicePrintSetDeviceName, device);
+        return Command(InvoicePrintOpenDevice);
+    }
+    int Print() {
+        IPrintData *d = object_->CreateInvoiceData();
+        auto set = [d](const char *key, const char *value) { d->SetValue(Gbk(key).c_str(), Gbk(value).c_str()); };
+        set("机打号码", "1234");
+        set("付款方名称", "个人");
+        set("合计小写", "12.50");
+        set("开票日期", "201004060905");
+        for (const char *name : {"铅笔", "橡皮"}) {
+            IPrintRow *row = d->NewRow();
+            row->SetValue(Gbk("名称").c_str(), Gbk(name).c_str());
+            row->SetValue(Gbk("数量").c_str(), "5");
+            row->SetValue(Gbk("单价").c_str(), "1.25");
+            row->SetValue(Gbk("金额").c_str(), "6.25");
+            d->AddRow(row);
+        }
+        const int result = object_->PrintInvoice(d);
+        d->Release();
+        return result;
+    }
+    void Release() {
+        if (object_ != nullptr) object_->Release();
+        object_ = nullptr;
+    }
+
+private:
+    IInvoicePrint *object_;
+};
+
+int CountOpenFds() {
+    int n = 0;
+    if (DIR *dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr) ++n;
+        closedir(dir);
+    }
+    return n;
+}
+
+// The printer's end of a serial line: a pseudo-terminal whose master is read from a thread as
+// bytes arrive. Once a given number of bytes has arrived the thread does the fault: it closes the
+// master (unplugged), holds the line off (XOFF with output flow control on, as a printer with a
+// full buffer does), or only sends the XOFF byte.
+class FaultLine {
+public:
+    enum class Fault { None, Unplug, HoldOff, XoffByte };
+
+    FaultLine() {
+        char name[256];
+        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+        termios t{};
+        tcgetattr(slave_, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave_, TCSANOW, &t);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        name_ = name;
+    }
+    ~FaultLine() {
+        Finish();
+        if (slave_ >= 0) close(slave_);
+        if (master_ >= 0) close(master_);
+    }
+    FaultLine(const FaultLine &) = delete;
+    FaultLine &operator=(const FaultLine &) = delete;
+
+    bool ok() const { return master_ >= 0; }
+    std::string DeviceName() const { return "COM:" + name_; }
+    // Descriptors of this line that the line itself has closed (the master, once unplugged).
+    int ClosedFds() const { return unplugged_ ? 1 : 0; }
+
+    void Start(Fault fault, size_t afterBytes) {
+        fault_ = fault;
+        afterBytes_ = afterBytes;
+        reader_ = std::thread([this] { Read(); });
+    }
+    // Stops the reader once the line has been quiet a while; returns everything that arrived.
+    std::string Finish() {
+        if (reader_.joinable()) {
+            if (fault_ == Fault::HoldOff && faultDone_) Send('\x11');  // anything held back would show now
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stop_ = true;
+            reader_.join();
+        }
+        return received_;
+    }
+    bool faultDone() const { return faultDone_; }
+    Clock::time_point faultAt() const { return faultAt_; }
+    bool OutputFlowControlOn() const {
+        termios t{};
+        tcgetattr(slave_, &t);
+        return (t.c_iflag & IXON) != 0;
+    }
+
+private:
+    void Read() {
+        char buffer[4096];
+        while (!stop_) {
+            if (!faultDone_ && fault_ != Fault::None && received_.size() >= afterBytes_) DoFault();
+            if (unplugged_) return;
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n > 0) received_.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    void DoFault() {
+        faultAt_ = Clock::now();
+        faultDone_ = true;
+        switch (fault_) {
+            case Fault::Unplug:
+                close(master_);
+                master_ = -1;
+                unplugged_ = true;
+                break;
+            case Fault::HoldOff: {
+                termios t{};
+                tcgetattr(slave_, &t);
+                t.c_iflag |= IXON;
+                tcsetattr(slave_, TCSANOW, &t);
+                Send('\x13');
+                break;
+            }
+            case Fault::XoffByte: Send('\x13'); break;
+            case Fault::None: break;
+        }
+    }
+    void Send(char c) {
+        if (master_ >= 0 && write(master_, &c, 1) == 1) tcdrain(master_);
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::string name_;
+    Fault fault_ = Fault::None;
+    size_t afterBytes_ = 0;
+    std::string received_;  // written by the reader thread only, read after it has stopped
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> faultDone_{false};
+    std::atomic<bool> unplugged_{false};
+    Clock::time_point faultAt_{};
+    std::thread reader_;
+};
+
+class PrinterFault : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(Factory(), nullptr) << dlerror();
+        e2e::ClearOperatorMessages();
+    }
+
+    std::string TemplatePath(int copies) { return dir.Write("form" + std::to_string(copies) + ".ini", FaultTemplate(copies)); }
+
+    // What a healthy printer receives for the job: the same job on a file.
+    std::string HealthyStream(int copies) {
+        const std::string capture = dir.Write("healthy.prn", "");
+        Host host;
+        EXPECT_EQ(host.Command(InvoicePrintLoadTemplate, TemplatePath(copies)), 1);
+        EXPECT_EQ(host.Open("LPT:" + capture), 1);
+        EXPECT_EQ(host.Print(), 1);
+        host.Release();
+        e2e::ClearOperatorMessages();
+        return ReadFile(capture);
+    }
+
+    // Prints on the line with its fault armed; returns the job's result.
+    int PrintThrough(FaultLine &line, int copies, FaultLine::Fault fault, size_t afterBytes) {
+        fdsBefore = CountOpenFds();
+        Host host;
+        EXPECT_EQ(host.Command(InvoicePrintLoadTemplate, TemplatePath(copies)), 1);
+        EXPECT_EQ(host.Open(line.DeviceName()), 1);
+        lineFlowControlOn = line.OutputFlowControlOn();
+        line.Start(fault, afterBytes);
+        const int result = host.Print();
+        const auto jobEnded = Clock::now();
+        // A UART has sent the last command by the time the job returns (the engine drains each);
+        // the pseudo-terminal's reader is given the same chance before the close discards what
+        // it holds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto closing = Clock::now();
+        host.Release();
+        released = jobEnded + (Clock::now() - closing);
+        return result;
+    }
+
+    static void ExpectOneSendFailureMessage() {
+        const auto &messages = e2e::OperatorMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].gbkText, Gbk(kSendFailedUtf8));
+        EXPECT_EQ(messages[0].icon, 1);
+    }
+
+    // Every command sequence starts by clearing the port's buffers. On a UART the sequence before
+    // has been drained by then; a pseudo-terminal cannot wait for its reader, so the preamble,
+    // cleared a moment after it was written by the cut that follows it, may not reach this side.
+    static std::string WithPreamble(const std::string &received, const std::string &healthy) {
+        const std::string preamble = healthy.substr(0, healthy.find(kCut));
+        return received.compare(0, preamble.size(), preamble) == 0 ? received : preamble + received;
+    }
+
+    static void ExpectPrefix(const std::string &arrived, const std::string &healthy) {
+        const std::string received = WithPreamble(arrived, healthy);
+        EXPECT_LE(received.size(), healthy.size());
+        EXPECT_EQ(received, healthy.substr(0, received.size()))
+            << "received " << Hex(received) << "\nhealthy  " << Hex(healthy);
+    }
+
+    TempDir dir;
+    int fdsBefore = 0;
+    bool lineFlowControlOn = false;
+    Clock::time_point released{};  // when the job ended, plus the time the close took
+};
+
+TEST_F(PrinterFault, StopsTakingDataMidPage) {
+    const std::string healthy = HealthyStream(1);
+    FaultLine line;
+    ASSERT_TRUE(line.ok());
+    EXPECT_EQ(PrintThrough(line, 1, FaultLine::Fault::HoldOff, healthy.size() / 2), 0);
+    ASSERT_TRUE(line.faultDone());
+    EXPECT_LE(released - line.faultAt(), kWriteTimeout + kMargin);
+    ExpectOneSendFailureMessage();
+    const std::string received = line.Finish();
+    EXPECT_LT(received.size(), healthy.size());
+    ExpectPrefix(received, healthy);
+    EXPECT_EQ(CountOpenFds() + line.ClosedFds(), fdsBefore);
+}
+
+TEST_F(PrinterFault, UnpluggedMidPage) {
+    const std::string healthy = HealthyStream(1);
+    FaultLine line;
+    ASSERT_TRUE(line.ok());
+    EXPECT_EQ(PrintThrough(line, 1, FaultLine::Fault::Unplug, healthy.size() / 2), 0);
+    ASSERT_TRUE(line.faultDone());
+    EXPECT_LE(released - line.faultAt(), kWriteTimeout + kMargin);
+    ExpectOneSendFailureMessage();
+    const std::string received = line.Finish();
+    EXPECT_LT(received.size(), healthy.size());
+    ExpectPrefix(received, healthy);
+    EXPECT_EQ(CountOpenFds() + line.ClosedFds(), fdsBefore);
+}
+
+// The library sets the line up without flow control, so an XOFF from the printer is only a byte
+// that nobody reads: the job goes on to its end as on a healthy line.
+TEST_F(PrinterFault, XoffWithoutXonOnALineWithoutFlowControl) {
+    const std::string healthy = HealthyStream(1);
+    FaultLine line;
+    ASSERT_TRUE(line.ok());
+    EXPECT_EQ(PrintThrough(line, 1, FaultLine::Fault::XoffByte, healthy.size() / 3), 1);
+    EXPECT_FALSE(lineFlowControlOn);
+    ASSERT_TRUE(line.faultDone());
+    EXPECT_TRUE(e2e::OperatorMessages().empty());
+    EXPECT_EQ(WithPreamble(line.Finish(), healthy), healthy);
+    EXPECT_EQ(CountOpenFds(), fdsBefore);
+}
+
+TEST_F(PrinterFault, VanishesBetweenTwoCopies) {
+    const std::string healthy = HealthyStream(2);
+    const size_t firstCopyEnd = healthy.find(kFeedBeforeTear);
+    ASSERT_NE(firstCopyEnd, std::string::npos);
+    ASSERT_NE(healthy.find(kFeedBeforeTear, firstCopyEnd + 1), std::string::npos) << "two copies expected";
+    FaultLine line;
+    ASSERT_TRUE(line.ok());
+    EXPECT_EQ(PrintThrough(line, 2, FaultLine::Fault::Unplug, firstCopyEnd + kFeedBeforeTear.size()), 0);
+    ASSERT_TRUE(line.faultDone());
+    EXPECT_LE(released - line.faultAt(), kWriteTimeout + kMargin);
+    ExpectOneSendFailureMessage();
+    // The first copy arrived whole and once; the second never completed.
+    const std::string received = WithPreamble(line.Finish(), healthy);
+    EXPECT_GE(received.size(), firstCopyEnd + kFeedBeforeTear.size());
+    EXPECT_LT(received.size(), healthy.size());
+    ExpectPrefix(received, healthy);
+    EXPECT_EQ(CountOpenFds() + line.ClosedFds(), fdsBefore);
+}
+
+// Held by another invoice-printing object (a second till program, a second window): the open is
+// refused at once, the job tells the operator, and the holder's printer receives nothing of it.
+TEST_F(PrinterFault, BusyDeviceIsRefused) {
+    FaultLine line;
+    ASSERT_TRUE(line.ok());
+    const std::string capture = dir.Write("held.prn", "");
+    for (const std::string &device : {line.DeviceName(), "LPT:" + capture}) {
+        SCOPED_TRACE(device);
+        e2e::ClearOperatorMessages();
+        Host holder;
+        ASSERT_EQ(holder.Open(device), 1);
+        const int fds = CountOpenFds();
+        {
+            Host second;
+            ASSERT_EQ(second.Command(InvoicePrintLoadTemplate, TemplatePath(1)), 1);
+            const auto start = Clock::now();
+            EXPECT_EQ(second.Open(device), 0);
+            EXPECT_EQ(second.Command(InvoicePrintIsOpen), 0);
+            EXPECT_EQ(second.Print(), 0);
+            EXPECT_LE(Clock::now() - start, kWriteTimeout + kMargin);
+        }
+        ExpectOneSendFailureMessage();
+        EXPECT_EQ(CountOpenFds(), fds);
+        EXPECT_EQ(holder.Command(InvoicePrintIsOpen), 1);
+    }
+    line.Start(FaultLine::Fault::None, 0);
+    EXPECT_EQ(line.Finish(), "");
+    EXPECT_EQ(ReadFile(capture), "");
+}
+
+TEST_F(PrinterFault, MissingDeviceIsRefused) {
+    for (const std::string &device : {"COM:" + dir.File("no-such-tty"), "LPT:" + dir.File("no-such-dir/lp0"),
+                                      "LPT:" + dir.File("not-yet-created.prn")}) {
+        SCOPED_TRACE(device);
+        e2e::ClearOperatorMessages();
+        const int fds = CountOpenFds();
+        {
+            Host host;
+            ASSERT_EQ(host.Command(InvoicePrintLoadTemplate, TemplatePath(1)), 1);
+            const auto start = Clock::now();
+            EXPECT_EQ(host.Open(device), 0);
+            EXPECT_EQ(host.Print(), 0);
+            EXPECT_LE(Clock::now() - start, kWriteTimeout + kMargin);
+        }
+        ExpectOneSendFailureMessage();
+        EXPECT_EQ(CountOpenFds(), fds);
+    }
+    // The probe only opens what exists: a refused open creates nothing.
+    EXPECT_NE(access(dir.File("not-yet-created.prn").c_str(), F_OK), 0);
+}
+
+}  // namespace
