@@ -174,9 +174,6 @@ HostDocument ReadDocument(const CommandLine &line, DocumentKind kind, std::ostre
 
 void Preview(const CommandLine &line, const Session &session, std::ostream &out, std::ostream &err) {
     if (line.preview.empty()) return;
-    if (session.capture().empty()) {
-        Fail(kExitUsage, "--preview needs the capture file: leave out --device");
-    }
     std::string message;
     const int status = RenderCaptureToPng(session.capture(), line.preview, PngOptions(), message);
     if (status == kViewFailed) Fail(kExitFailed, "preview: " + message);
@@ -185,6 +182,9 @@ void Preview(const CommandLine &line, const Session &session, std::ostream &out,
 }
 
 int RunPrint(const CommandLine &line, DocumentKind kind, std::ostream &out, std::ostream &err) {
+    if (!line.preview.empty() && !line.device.empty()) {
+        Fail(kExitUsage, "--preview needs the capture file: leave out --device");
+    }
     const HostDocument document = ReadDocument(line, kind, err);
     Session session(line, out);
     session.CheckTemplateFile();

@@ -61,13 +61,15 @@ size_t EditDistance(const std::string &a, const std::string &b) {
 // " (did you mean ...?)" for the closest of the candidates (GBK), or nothing.
 std::string Suggestion(const std::string &name, const std::vector<std::string> &candidates) {
     std::string best;
-    size_t bestDistance = 3;
+    size_t bestScore = 100;
     for (const std::string &candidate : candidates) {
         const size_t d = EditDistance(name, candidate);
         const size_t allowed = Characters(candidate).size() > 3 ? 2 : 1;
-        if (d <= allowed && d < bestDistance) {
+        // Among equally close names, one of the same length is the likelier typing error.
+        const size_t score = d * 2 + (Characters(candidate).size() == Characters(name).size() ? 0 : 1);
+        if (d <= allowed && score < bestScore) {
             best = candidate;
-            bestDistance = d;
+            bestScore = score;
         }
     }
     return best.empty() ? std::string() : " (did you mean " + Quote(best) + "?)";
@@ -547,12 +549,14 @@ private:
         });
         for (size_t i = 0; i < spans.size(); ++i) {
             for (size_t j = i + 1; j < spans.size() && spans[j].row == spans[i].row; ++j) {
-                const Span &a = spans[i], &b = spans[j];
+                // Said at the one written later, naming the one it runs into.
+                const bool laterFirst = spans[i].line > spans[j].line;
+                const Span &a = laterFirst ? spans[j] : spans[i], &b = laterFirst ? spans[i] : spans[j];
                 if (a.start == b.start) {
                     Add(b.line, true, "[" + b.section + "] and [" + a.section + "] (line " + std::to_string(a.line) +
                                           ") stand at the same place, row " + std::to_string(b.row) + " column " +
                                           std::to_string(b.start) + ": one prints over the other");
-                } else if (b.start < a.end) {
+                } else if (spans[j].start < spans[i].end) {
                     Add(b.line, false, "[" + b.section + "] (columns " + std::to_string(b.start) + "-" +
                                            std::to_string(b.end - 1) + ") overlaps [" + a.section + "] (columns " +
                                            std::to_string(a.start) + "-" + std::to_string(a.end - 1) + ", line " +

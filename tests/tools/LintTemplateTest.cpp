@@ -1,0 +1,145 @@
+// The template checker on a table of broken templates: each must give its message, on its line,
+// with its severity; and the example templates must pass in silence.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TemplateLint.h"
+#include "ToolTestSupport.h"
+
+namespace invoiceprint {
+namespace {
+
+using tooltest::GbkTemplate;
+
+// A small template that loads and prints cleanly: one element, the details, two summaries.
+const char kCleanTemplate[] =
+    "; 测试模板\n"                // 1
+    "[发票属性]\n"                // 2
+    "发票类型 = 0\n"              // 3
+    "发票宽度 = 40\n"             // 4
+    "[发票号]\n"                  // 5
+    "列 = 30\n"                   // 6
+    "行 = 1\n"                    // 7
+    "行数 = 1\n"                  // 8
+    "宽度 = 8\n"                  // 9
+    "[项目明细]\n"                // 10
+    "列 = 0\n"                    // 11
+    "行 = 3\n"                    // 12
+    "最大打印行数 = 4\n"          // 13
+    "排列顺序 = 1234\n"           // 14
+    "商名称宽度 = 10\n"           // 15
+    "数量宽度 = 6\n"              // 16
+    "单价宽度 = 8\n"              // 17
+    "金额宽度 = 8\n"              // 18
+    "+++end\n"                    // 19
+    "[发票汇总]\n"                // 20
+    "标题 = 汇总一\n"             // 21
+    "+++end\n"                    // 22
+    "[发票汇总]\n"                // 23
+    "标题 = 汇总二\n"             // 24
+    "+++end\n";                   // 25
+
+std::string Replace(std::string text, const std::string &what, const std::string &with) {
+    const size_t at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    if (at != std::string::npos) text.replace(at, what.size(), with);
+    return text;
+}
+
+struct BrokenTemplate {
+    const char *name;
+    std::string gbk;  // the file's bytes
+    bool error;       // the finding's severity
+    int line;         // its line (0: the whole file)
+    const char *text; // part of its message
+};
+
+std::vector<BrokenTemplate> BrokenTemplates() {
+    const std::string clean = kCleanTemplate;
+    const auto with = [&](const std::string &what, const std::string &replacement) {
+        return GbkTemplate(Replace(clean, what, replacement));
+    };
+    std::string big = GbkTemplate(clean);
+    while (big.size() < 10240) big += GbkTemplate("; 填充注释填充注释填充注释填充注释填充注释\n");
+    std::string loneLf = clean;
+    std::string longCommand = "第1条 = 2,";
+    for (int i = 0; i < 81; ++i) longCommand += "1B";
+
+    return {
+        {"file of 10240 bytes or more", big, true, 0, "at most 10239 bytes"},
+        {"UTF-8 instead of GBK", clean, true, 0, "UTF-8, not GBK"},
+        {"lone LF line ends", [&] {
+             std::string gbk = GbkTemplate(clean), lf;
+             for (char c : gbk) if (c != '\r') lf += c;
+             return lf;
+         }(), false, 1, "lone LF"},
+        {"missing third +++end", GbkTemplate(clean.substr(0, clean.rfind("+++end"))), true, 0, "second summary block has no \"+++end\""},
+        {"detail lines 0", with("最大打印行数 = 4", "最大打印行数 = 0"), true, 13, "must be 1 to 250"},
+        {"detail lines 251", with("最大打印行数 = 4", "最大打印行数 = 251"), true, 13, "must be 1 to 250"},
+        {"行数 before 行", with("行 = 1\n行数 = 1\n", "行数 = 1\n行 = 1\n"), true, 8,
+         "reads \"行\" from line 7 (\"行数\")"},
+        {"是否打印标题 before 标题", with("发票类型 = 0\n", "发票类型 = 0\n是否打印标题 = 0\n标题 = 样张\n"), true, 5,
+         "move \"标题\" above line 4"},
+        {"second byte of a character is [", with("标题 = 汇总一", "标题 = 嶽麓"), false, 21, "\"嶽\" has \"[\" as its second byte"},
+        {"value too long for its field", with("宽度 = 8", "宽度 = 6"), false, 6, "its value takes 8"},
+        {"element beyond the line width", with("列 = 30", "列 = 36"), false, 6, "reaches column 44, beyond \"发票宽度\" 40"},
+        {"elements overlap", with("[项目明细]", "[税号]\n列 = 26\n行 = 1\n宽度 = 6\n[项目明细]"), false, 11,
+         "[税号] (columns 26-31) overlaps [发票号] (columns 30-37"},
+        {"two elements at one position", with("[项目明细]", "[税号]\n列 = 30\n行 = 1\n宽度 = 6\n[项目明细]"), true, 11,
+         "stand at the same place, row 1 column 30"},
+        {"detail widths beyond the line width", with("商名称宽度 = 10", "商名称宽度 = 20"), true, 11, "need 45 bytes"},
+        {"column order not a permutation", with("排列顺序 = 1234", "排列顺序 = 1224"), true, 14, "not an arrangement"},
+        {"column order of five digits", with("排列顺序 = 1234", "排列顺序 = 12345"), false, 14, "default 1234"},
+        {"command with bad hexadecimal", with("+++end", "[命令]\n第1条 = 2,1B 4G\n+++end"), false, 20,
+         "not hexadecimal digits (\"G\")"},
+        {"command of more than 80 bytes", with("+++end", "[命令]\n" + longCommand + "\n+++end"), false, 20, "81 bytes; more than 80"},
+        {"element on row 0 with a column", with("[项目明细]", "[税号]\n列 = 5\n行 = 0\n宽度 = 6\n[项目明细]"), false, 11,
+         "on row 0 (column 5)"},
+        {"unknown section", with("[发票号]", "[发票号码]"), false, 5, "unknown section [发票号码] in the invoice block (did you mean \"发票号\"?)"},
+        {"unknown key", with("行数 = 1", "行树 = 1"), false, 8, "unknown key \"行树\" in [发票号] (did you mean \"行数\"?)"},
+        {"number that is not a number", with("行数 = 1", "行数 = 一"), false, 8, "is not a number: it reads as 0"},
+        {"text value over 200 bytes", with("标题 = 汇总一", "标题 = " + std::string(201, 'x')), false, 21, "longer than 200 bytes"},
+        {"key outside any section", with("[发票属性]", "发票宽度 = 40\n[发票属性]"), false, 2, "outside any section"},
+        {"a [ inside a line ends the section", with("宽度 = 8\n", "宽度 = 8\n备注 [x]\n"), false, 10, "ends section [发票号]"},
+        {"line width missing", with("发票宽度 = 40", "发票宽度 ="), true, 4, "no line has room"},
+    };
+}
+
+TEST(LintTemplateTest, EachBrokenTemplateGivesItsMessage) {
+    for (const BrokenTemplate &broken : BrokenTemplates()) {
+        const std::vector<LintFinding> findings = LintTemplateText(broken.gbk);
+        bool found = false;
+        std::string all;
+        for (const LintFinding &f : findings) {
+            all += std::to_string(f.line) + (f.error ? " error: " : " warning: ") + f.text + "\n";
+            if (f.text.find(broken.text) != std::string::npos && f.line == broken.line && f.error == broken.error) {
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found) << broken.name << ": expected " << (broken.error ? "error" : "warning") << " on line "
+                           << broken.line << " with \"" << broken.text << "\"; got:\n" << all;
+        EXPECT_EQ(LintStatus(findings), broken.error ? 2 : 1) << broken.name << "\n" << all;
+    }
+}
+
+TEST(LintTemplateTest, CleanTemplatesAreSilent) {
+    for (const char *name : {"examples/invoice-fixed.ini", "examples/invoice-variable.ini"}) {
+        const std::vector<LintFinding> findings = LintTemplateText(tooltest::ReadFile(tooltest::SourcePath(name)));
+        for (const LintFinding &f : findings) ADD_FAILURE() << name << ":" << f.line << ": " << f.text;
+    }
+    EXPECT_TRUE(LintTemplateText(GbkTemplate(kCleanTemplate)).empty());
+}
+
+// The library's verdict stands even where no rule of the checker explains it.
+TEST(LintTemplateTest, RefusalOfTheLibraryIsAnError) {
+    const std::string emptyBlock = GbkTemplate("+++end\n[发票汇总]\n+++end\n[发票汇总]\n+++end\n");
+    const std::vector<LintFinding> findings = LintTemplateText(emptyBlock);
+    ASSERT_FALSE(findings.empty());
+    EXPECT_EQ(LintStatus(findings), 2);
+    EXPECT_NE(findings.front().text.find("invoice block is empty"), std::string::npos) << findings.front().text;
+}
+
+}  // namespace
+}  // namespace invoiceprint

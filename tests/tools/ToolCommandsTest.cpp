@@ -1,0 +1,231 @@
+// invoice-print as a user runs it: every subcommand through the real libinvoiceprint.so, with
+// its output, its capture bytes and its errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ToolTestSupport.h"
+
+namespace invoiceprint {
+namespace {
+
+using tooltest::ReadFile;
+using tooltest::RunTool;
+using tooltest::SourcePath;
+using tooltest::TempDir;
+using tooltest::WriteFile;
+
+const std::string kFixed = SourcePath("examples/invoice-fixed.ini");
+
+std::string Hex(const std::string &bytes) {
+    std::string out;
+    char cell[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(cell, sizeof cell, "%02x ", c);
+        out += cell;
+    }
+    return out;
+}
+
+bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+class ToolCommandsTest : public ::testing::Test {
+protected:
+    tooltest::ToolRun Run(const std::vector<std::string> &args) { return RunTool(dir_.path(), args); }
+    std::string Capture() const { return ReadFile(dir_.File("out/capture.prn")); }
+    TempDir dir_;
+};
+
+TEST_F(ToolCommandsTest, PrintsTheExampleInvoiceToTheDefaultCaptureAndPreviewsIt) {
+    const auto run = Run({"print", SourcePath("examples/invoice.json"), "--template", kFixed, "--preview", "page.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "printed: invoice")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "capture: out/capture.prn")) << run.out;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_EQ(ReadFile(dir_.File("page.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+    const auto view = Run({"view", "out/capture.prn"});
+    EXPECT_EQ(view.status, 0) << view.err;
+    for (const char *text : {"00012345", "北京市海淀区示例商贸有限公司", "A4复印纸", "￥136.50", "壹佰叁拾陆元伍角",
+                             "1234 5678 9012 3456 7890"}) {
+        EXPECT_TRUE(Contains(view.out, text)) << text << "\n" << view.out;
+    }
+}
+
+TEST_F(ToolCommandsTest, PrintsBothKindsOfSummary) {
+    const struct {
+        const char *document;
+        const char *title;
+        bool hasCode;
+    } cases[] = {{"examples/summary.json", "发票使用汇总表", true}, {"examples/summary-period.json", "开票时段汇总表", false}};
+    for (const auto &c : cases) {
+        const auto run = Run({"summary", SourcePath(c.document), "--template", kFixed});
+        ASSERT_EQ(run.status, 0) << c.document << ": " << run.err;
+        const auto view = Run({"view", "out/capture.prn"});
+        EXPECT_TRUE(Contains(view.out, c.title)) << view.out;
+        EXPECT_EQ(Contains(view.out, "00012125"), c.hasCode) << view.out;
+    }
+}
+
+TEST_F(ToolCommandsTest, CheckReportsTheInvoiceBreaksWithoutAPrinter) {
+    const auto split = Run({"check", SourcePath("examples/check-split.json"), "--template", kFixed});
+    ASSERT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(split.out,
+              "check: passed\nerror code: 0\nitems: 10\ninvoices: 2\ninvoice 1: items 1-6\ninvoice 2: items 7-10\n");
+    EXPECT_NE(access(dir_.File("out").c_str(), F_OK), 0) << "the check must not touch a device";
+
+    WriteFile(dir_.File("over.json"),
+              R"({"rows": [{"名称": "笔", "金额": "2000.00"}],
+                  "properties": {"SingleInvoiceLimit": 100000, "CumulativeLimit": 10000000, "InvoicesRemaining": 5}})");
+    const auto over = Run({"check", "over.json", "--template", kFixed});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.out, "check: failed\nerror code: 4\nmessage: 单件商品的小计超出单张发票限额\n");
+
+    // The refund wording of error 5 follows the document's IsRefund property.
+    WriteFile(dir_.File("refund.json"),
+              R"({"rows": [{"名称": "笔", "金额": "20.00"}],
+                  "properties": {"IsRefund": 1, "SingleInvoiceLimit": 100000, "CumulativeLimit": 1000,
+                                 "CumulativeIssued": 0, "InvoicesRemaining": 5}})");
+    const auto refund = Run({"check", "refund.json", "--template", kFixed});
+    EXPECT_EQ(refund.status, 1);
+    EXPECT_TRUE(Contains(refund.out, "error code: 5\nmessage: 商品条目合计金额超出退票累计限额")) << refund.out;
+}
+
+TEST_F(ToolCommandsTest, DeviceCommandsSendTheirBytes) {
+    const struct {
+        std::vector<std::string> args;
+        std::string bytes;  // the whole capture, or a part of it when part
+        bool part;
+    } cases[] = {
+        {{"feed", "3"}, "\x1b\x64\x03", false},
+        {{"reverse-feed", "2"}, "\x1b\x65\x02", false},
+        // The example's tear-line offset is 120; the reverse feed goes 48 units further.
+        {{"tear-offset", "--template", kFixed}, "\x1b\x4b\xa8", false},
+        {{"init", "--template", kFixed}, "\x1b\x40\x1b\x4e\x08\x01", true},
+        {{"test-line", "AB", "--count", "2"}, "AB\x1b\x64\x01" "AB\x1b\x64\x01", true},
+        {{"probe"}, "", false},
+    };
+    for (const auto &c : cases) {
+        const auto run = Run(c.args);
+        EXPECT_EQ(run.status, 0) << c.args[0] << ": " << run.err;
+        const std::string capture = Capture();
+        if (c.part) {
+            EXPECT_TRUE(Contains(capture, c.bytes)) << c.args[0] << ": " << Hex(capture);
+        } else {
+            EXPECT_EQ(Hex(capture), Hex(c.bytes)) << c.args[0];
+        }
+    }
+}
+
+TEST_F(ToolCommandsTest, WritesToTheNamedDeviceOrCapture) {
+    WriteFile(dir_.File("printer.prn"), "");
+    const auto device = Run({"feed", "1", "--device", "LPT:printer.prn"});
+    EXPECT_EQ(device.status, 0) << device.err;
+    EXPECT_EQ(Hex(ReadFile(dir_.File("printer.prn"))), Hex("\x1b\x64\x01"));
+    EXPECT_NE(access(dir_.File("out").c_str(), F_OK), 0);
+
+    const auto capture = Run({"feed", "2", "--capture", "mine.prn"});
+    EXPECT_EQ(capture.status, 0) << capture.err;
+    EXPECT_EQ(Hex(ReadFile(dir_.File("mine.prn"))), Hex("\x1b\x64\x02"));
+}
+
+TEST_F(ToolCommandsTest, InputErrorsExitWithTwoAndOneLineReason) {
+    WriteFile(dir_.File("bad.json"), "{\n  \"values\": {\n    \"开票人\": \"张三\",\n  }\n}\n");
+    WriteFile(dir_.File("float.json"), R"({"values": {"合计小写": 12.5}})");
+    WriteFile(dir_.File("property.json"), R"({"properties": {"CopyMod": 1}})");
+    WriteFile(dir_.File("emoji.json"), "{\"values\": {\"开票人\": \"\xf0\x9f\x98\x80\"}}");
+    const std::string invoice = SourcePath("examples/invoice.json");
+    const struct {
+        std::vector<std::string> args;
+        const char *reason;
+    } cases[] = {
+        {{"print", invoice, "--template", "missing.ini"}, "cannot read the template missing.ini: No such file or directory"},
+        {{"print", "bad.json", "--template", kFixed}, "bad.json: not valid JSON: parse error at line 4, column 3"},
+        {{"print", "float.json", "--template", kFixed}, "write amounts and numbers with a fraction as text"},
+        {{"print", "property.json", "--template", kFixed}, "property \"CopyMod\": no such property"},
+        {{"print", "emoji.json", "--template", kFixed}, "has no GBK code"},
+        {{"print", "absent.json", "--template", kFixed}, "absent.json: cannot open the document"},
+        {{"print", invoice}, "print needs --template FILE"},
+        {{"check", invoice, "--template", kFixed, "--device", "COM1"}, "check does not take --device"},
+        {{"feed", "256"}, "N must be a whole number from 0 to 255"},
+        {{"test-line", "x", "--count", "0"}, "--count must be a whole number"},
+        {{"frobnicate"}, "unknown command \"frobnicate\""},
+        {{"feed"}, "usage: invoice-print feed N"},
+        {{"print", invoice, "--template", kFixed, "--device", "LPT1", "--preview", "x.png"}, "--preview needs the capture"},
+    };
+    for (const auto &c : cases) {
+        const auto run = Run(c.args);
+        EXPECT_EQ(run.status, 2) << c.args[0] << ": " << run.err;
+        EXPECT_TRUE(Contains(run.err, c.reason)) << "expected \"" << c.reason << "\" in: " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+TEST_F(ToolCommandsTest, FailedOperationsExitWithOne) {
+    // A template that loads but whose item details do not fit the line: the print job tells the
+    // operator through the tool's hook, in UTF-8 on standard error.
+    std::string wide = ReadFile(kFixed);
+    const std::string from = "\xc9\xcc\xc3\xfb\xb3\xc6\xbf\xed\xb6\xc8 = 16";  // 商名称宽度 = 16
+    ASSERT_NE(wide.find(from), std::string::npos);
+    wide.replace(wide.find(from), from.size(), "\xc9\xcc\xc3\xfb\xb3\xc6\xbf\xed\xb6\xc8 = 30");
+    WriteFile(dir_.File("wide.ini"), wide);
+    WriteFile(dir_.File("refused.ini"), "not a template\r\n");
+    const std::string invoice = SourcePath("examples/invoice.json");
+    const struct {
+        std::vector<std::string> args;
+        const char *reason;
+    } cases[] = {
+        {{"print", invoice, "--template", "wide.ini"}, "printer message (stop): 模板配置错误!"},
+        {{"print", invoice, "--template", "refused.ini"}, "the library refused the template refused.ini"},
+        {{"feed", "1", "--device", "COM:/dev/invoice-print-no-such-port"}, "cannot open the device COM:/dev/invoice-print-no-such-port"},
+        {{"probe", "--device", "LPT:no-such-dir/printer.prn"}, "cannot open the device"},
+        {{"feed", "1", "--device", "PRN"}, "cannot open the device PRN"},
+        {{"feed", "1", "--library", "no-such-library.so"}, "cannot load the library"},
+    };
+    for (const auto &c : cases) {
+        const auto run = Run(c.args);
+        EXPECT_EQ(run.status, 1) << c.args[0] << ": " << run.err;
+        EXPECT_TRUE(Contains(run.err, c.reason)) << "expected \"" << c.reason << "\" in: " << run.err;
+    }
+}
+
+TEST_F(ToolCommandsTest, FindsTheLibraryGivenByPath) {
+    const auto run = Run({"feed", "1", "--library", IP_LIBRARY_PATH});
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST_F(ToolCommandsTest, LintExitStatusFollowsTheWorstFinding) {
+    WriteFile(dir_.File("utf8.ini"), "[发票属性]\r\n+++end\r\n+++end\r\n+++end\r\n");
+    std::string lf;
+    for (char c : ReadFile(kFixed)) {
+        if (c != '\r') lf += c;
+    }
+    WriteFile(dir_.File("lf.ini"), lf);
+    const auto clean = Run({"lint", kFixed});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.out, "");
+    const auto warned = Run({"lint", "lf.ini"});
+    EXPECT_EQ(warned.status, 1);
+    EXPECT_TRUE(Contains(warned.out, "lf.ini:1: warning:")) << warned.out;
+    const auto broken = Run({"lint", "utf8.ini"});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_TRUE(Contains(broken.out, "utf8.ini: error: the file is UTF-8, not GBK")) << broken.out;
+    EXPECT_EQ(Run({"lint", "absent.ini"}).status, 2);
+}
+
+TEST_F(ToolCommandsTest, EveryCommandHasHelp) {
+    const auto tool = Run({"--help"});
+    EXPECT_EQ(tool.status, 0);
+    for (const char *command : {"print", "check", "summary", "init", "test-line", "feed", "reverse-feed",
+                                "tear-offset", "probe", "lint", "view"}) {
+        EXPECT_TRUE(Contains(tool.out, std::string("  ") + command + " ")) << command;
+        const auto help = Run({command, "--help"});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_TRUE(Contains(help.out, "usage:")) << command << ": " << help.out;
+        EXPECT_TRUE(Contains(help.out, command)) << command << ": " << help.out;
+    }
+}
+
+}  // namespace
+}  // namespace invoiceprint
