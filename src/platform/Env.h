@@ -88,8 +88,8 @@ public:
     // Opens a path for writing without newline translation, creating or truncating it, held
     // exclusively. nullptr on failure.
     virtual std::unique_ptr<ByteStream> OpenStream(const std::string &path) = 0;
-    // Reads a whole file into buffer: 0 when it cannot be opened or read or when the file is
-    // size bytes or longer; else zero-fills size bytes, reads the file into them and returns 1.
+    // Reads a whole file into buffer: 0 when it cannot be opened or read, is no regular file or
+    // is size bytes or longer; else zero-fills size bytes, reads the file into them and returns 1.
     virtual int ReadWholeFile(const std::string &path, char *buffer, size_t size) = 0;
     // Sleeps the calling thread at least ms milliseconds.
     virtual void Pause(uint32_t ms) = 0;

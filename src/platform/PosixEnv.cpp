@@ -37,7 +37,9 @@ public:
 
     int ReadWholeFile(const std::string &path, char *buffer, size_t size) override {
         if (buffer == nullptr || size == 0) return 0;
-        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        // Non-blocking so that a FIFO, which is refused below, cannot hold the open until some
+        // writer turns up; a regular file reads the same either way.
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         if (!fd.Valid()) return 0;
         struct stat info;
         if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
 
 #include "platform/Env.h"
@@ -76,6 +82,21 @@ TEST(PosixEnvTest, ReadWholeFileNeedsRoomForATerminatingNul) {
     EXPECT_EQ(0, env->ReadWholeFile(dir.File("missing"), buffer, sizeof buffer));
     EXPECT_EQ(0, env->ReadWholeFile(dir.path(), buffer, sizeof buffer));
     EXPECT_EQ(0, std::memcmp(buffer, "xxxxxxxx", 8)) << "a refused read leaves the buffer alone";
+}
+
+TEST(PosixEnvTest, ReadWholeFileRefusesAFifoWithoutWaitingForAWriter) {
+    TempDir dir;
+    const std::string fifo = dir.File("template.ini");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    char buffer[8];
+    std::future<int> read =
+        std::async(std::launch::async, [&] { return Env::Default()->ReadWholeFile(fifo, buffer, sizeof buffer); });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the stuck open go, so the test reports instead of hanging.
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        ADD_FAILURE() << "the read waited for a writer";
+    }
+    EXPECT_EQ(0, read.get());
 }
 
 TEST(PosixEnvTest, ErrorTextsComeFromTheSystem) {
