@@ -291,32 +291,24 @@ protected:
     Clock::time_point released{};  // when the job ended, plus the time the close took
 };
 
-TEST_F(PrinterFault, StopsTakingDataMidPage) {
+// Half-way through the page the printer stops taking data (the line is held off, as a printer
+// with a full buffer holds it) or is unplugged (the master closed: writes fail with EIO).
+TEST_F(PrinterFault, StopsTakingDataOrIsUnpluggedMidPage) {
     const std::string healthy = HealthyStream(1);
-    FaultLine line;
-    ASSERT_TRUE(line.ok());
-    EXPECT_EQ(PrintThrough(line, 1, FaultLine::Fault::HoldOff, healthy.size() / 2), 0);
-    ASSERT_TRUE(line.faultDone());
-    EXPECT_LE(released - line.faultAt(), kWriteTimeout + kMargin);
-    ExpectOneSendFailureMessage();
-    const std::string received = line.Finish();
-    EXPECT_LT(received.size(), healthy.size());
-    ExpectPrefix(received, healthy);
-    EXPECT_EQ(CountOpenFds() + line.ClosedFds(), fdsBefore);
-}
-
-TEST_F(PrinterFault, UnpluggedMidPage) {
-    const std::string healthy = HealthyStream(1);
-    FaultLine line;
-    ASSERT_TRUE(line.ok());
-    EXPECT_EQ(PrintThrough(line, 1, FaultLine::Fault::Unplug, healthy.size() / 2), 0);
-    ASSERT_TRUE(line.faultDone());
-    EXPECT_LE(released - line.faultAt(), kWriteTimeout + kMargin);
-    ExpectOneSendFailureMessage();
-    const std::string received = line.Finish();
-    EXPECT_LT(received.size(), healthy.size());
-    ExpectPrefix(received, healthy);
-    EXPECT_EQ(CountOpenFds() + line.ClosedFds(), fdsBefore);
+    for (FaultLine::Fault fault : {FaultLine::Fault::HoldOff, FaultLine::Fault::Unplug}) {
+        SCOPED_TRACE(fault == FaultLine::Fault::HoldOff ? "held off" : "unplugged");
+        e2e::ClearOperatorMessages();
+        FaultLine line;
+        ASSERT_TRUE(line.ok());
+        EXPECT_EQ(PrintThrough(line, 1, fault, healthy.size() / 2), 0);
+        ASSERT_TRUE(line.faultDone());
+        EXPECT_LE(released - line.faultAt(), kWriteTimeout + kMargin);
+        ExpectOneSendFailureMessage();
+        const std::string received = line.Finish();
+        EXPECT_LT(received.size(), healthy.size());
+        ExpectPrefix(received, healthy);
+        EXPECT_EQ(CountOpenFds() + line.ClosedFds(), fdsBefore);
+    }
 }
 
 // The library sets the line up without flow control, so an XOFF from the printer is only a byte
