@@ -146,9 +146,11 @@ public:
             // The whole budget is reserved (with none, the rows printed), so the elements
             // stacked below never print over this one.
             int reserved = budget > 0 ? budget : pieces;
-            int32_t lastRow = startRow + reserved - 1;
+            // A budget of the payee or payer is the template's number as it stands; one past the
+            // page's last row is as far as the cursor needs to go to fail.
+            int64_t lastRow = std::min<int64_t>(int64_t{startRow} + reserved - 1, int64_t{rowCount_} + 1);
             if (reserved > 0 && lastRow > cursor) {
-                int r = Advance(cursor, lastRow - cursor);
+                int r = Advance(cursor, static_cast<int32_t>(lastRow - cursor));
                 if (r < 0) return r;
             }
             state_.linesAfterDetails += reserved;

@@ -88,6 +88,13 @@ TEST_F(InvoicePageTest, NegativeResults) {
         {"buffer without a row", [](PrintTemplate &) {}, 41, -4},
         {"fixed page shorter than the details", [](PrintTemplate &t) { t.invoice.details.maxLines = 10; }, 42 * 10 + 1, -4},
         {"element below the last row", [](PrintTemplate &t) { t.invoice.invoiceType = 1; PlaceElement(ElementTaxNo, 0, 12, 1, 20, ""); }, 42 * 10 + 1, -4},
+        {"payee reserving more rows than the page has, below the details",
+         [](PrintTemplate &t) {
+             t.invoice.invoiceType = 1;
+             PlaceDetails(0, 2);
+             PlaceElement(ElementPayee, 0, 10, INT32_MAX, 20, "");
+         },
+         4096, -4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
