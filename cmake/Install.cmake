@@ -1,0 +1,41 @@
+# Installation: the library with its SONAME, the host's header, a pkg-config file, a CMake package
+# (find_package(invoiceprint) gives the imported target invoiceprint::invoiceprint), the tool and
+# the example templates and documents.
+include(CMakePackageConfigHelpers)
+
+set(IP_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/invoiceprint)
+set(IP_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(TARGETS invoiceprint EXPORT invoiceprintTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/invoiceprint/InvoicePrint.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/invoiceprint)
+
+install(EXPORT invoiceprintTargets NAMESPACE invoiceprint:: DESTINATION ${IP_CMAKE_PACKAGE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/invoiceprintConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/invoiceprintConfig.cmake INSTALL_DESTINATION ${IP_CMAKE_PACKAGE_DIR}
+  PATH_VARS CMAKE_INSTALL_INCLUDEDIR)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/invoiceprintConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/invoiceprintConfig.cmake ${PROJECT_BINARY_DIR}/invoiceprintConfigVersion.cmake
+  DESTINATION ${IP_CMAKE_PACKAGE_DIR})
+
+# The .pc file finds its prefix from where it lies, so an installation may be moved or made with
+# cmake --install --prefix.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(IP_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  string(REGEX REPLACE "[^/]+" ".." IP_PC_UP "${IP_PKGCONFIG_DIR}")
+  set(IP_PC_PREFIX "\${pcfiledir}/${IP_PC_UP}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/invoiceprint.pc.in ${PROJECT_BINARY_DIR}/invoiceprint.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/invoiceprint.pc DESTINATION ${IP_PKGCONFIG_DIR})
+
+if(TARGET invoice-print)
+  install(TARGETS invoice-print RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+file(GLOB IP_EXAMPLE_FILES ${PROJECT_SOURCE_DIR}/examples/*.ini ${PROJECT_SOURCE_DIR}/examples/*.json)
+install(FILES ${IP_EXAMPLE_FILES} ${PROJECT_SOURCE_DIR}/examples/minimal_host.cpp
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/invoiceprint)

@@ -1,0 +1,116 @@
+// An installation made with cmake --install serves a host: the README's host example builds
+// against it through find_package and through pkg-config, and runs with the installed library;
+// the installed tool finds that library by itself.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "ToolTestSupport.h"
+
+namespace invoiceprint {
+namespace {
+
+using tooltest::ReadFile;
+using tooltest::SourcePath;
+using tooltest::TempDir;
+using tooltest::WriteFile;
+
+int Shell(const std::string &command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quoted(const std::string &text) { return "'" + text + "'"; }
+
+class ToolInstallTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir();
+        prefix_ = dir_->File("prefix");
+        installed_ = Shell(std::string(IP_CMAKE_COMMAND) + " --install " + Quoted(IP_BINARY_DIR) + " --prefix " +
+                           Quoted(prefix_) + " > " + Quoted(dir_->File("install.log")) + " 2>&1") == 0;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    // Runs the host example with the installed library; its capture must start with ESC @.
+    static void ExpectHostRuns(const std::string &host) {
+        const std::string capture = dir_->File(host + ".prn");
+        WriteFile(capture, "");
+        const std::string library = prefix_ + "/lib/libinvoiceprint.so.1";
+        ASSERT_EQ(Shell(Quoted(dir_->File(host)) + " " + Quoted("LPT:" + capture) + " " +
+                        Quoted(prefix_ + "/share/invoiceprint/invoice-fixed.ini") + " " + Quoted(library)),
+                  0);
+        EXPECT_EQ(ReadFile(capture).substr(0, 2), "\x1b@");
+    }
+
+    static TempDir *dir_;
+    static std::string prefix_;
+    static bool installed_;
+};
+
+TempDir *ToolInstallTest::dir_ = nullptr;
+std::string ToolInstallTest::prefix_;
+bool ToolInstallTest::installed_ = false;
+
+TEST_F(ToolInstallTest, PutsEveryPieceInPlace) {
+    ASSERT_TRUE(installed_) << ReadFile(dir_->File("install.log"));
+    for (const char *file : {"lib/libinvoiceprint.so.1", "lib/libinvoiceprint.so", "include/invoiceprint/InvoicePrint.h",
+                             "lib/pkgconfig/invoiceprint.pc", "lib/cmake/invoiceprint/invoiceprintConfig.cmake",
+                             "lib/cmake/invoiceprint/invoiceprintConfigVersion.cmake", "bin/invoice-print",
+                             "share/invoiceprint/invoice-fixed.ini", "share/invoiceprint/invoice.json"}) {
+        EXPECT_EQ(access((prefix_ + "/" + file).c_str(), F_OK), 0) << file;
+    }
+    EXPECT_EQ(Shell("readelf -d " + Quoted(prefix_ + "/lib/libinvoiceprint.so.1") +
+                    " | grep -q 'SONAME.*libinvoiceprint.so.1'"),
+              0);
+}
+
+TEST_F(ToolInstallTest, HostExampleBuildsWithFindPackage) {
+    ASSERT_TRUE(installed_);
+    const std::string project = dir_->File("host-cmake");
+    Shell("mkdir -p " + Quoted(project));
+    WriteFile(project + "/CMakeLists.txt",
+              "cmake_minimum_required(VERSION 3.16)\n"
+              "project(host CXX)\n"
+              "find_package(invoiceprint 1 REQUIRED)\n"
+              "add_executable(minimal_host " + SourcePath("examples/minimal_host.cpp") + ")\n"
+              "target_link_libraries(minimal_host PRIVATE invoiceprint::headers ${CMAKE_DL_LIBS})\n"
+              "file(GENERATE OUTPUT library.txt CONTENT $<TARGET_FILE:invoiceprint::invoiceprint>)\n");
+    const std::string build = project + "/build";
+    ASSERT_EQ(Shell(std::string(IP_CMAKE_COMMAND) + " -S " + Quoted(project) + " -B " + Quoted(build) +
+                    " -DCMAKE_PREFIX_PATH=" + Quoted(prefix_) + " > " + Quoted(project + ".log") + " 2>&1 && " +
+                    IP_CMAKE_COMMAND + " --build " + Quoted(build) + " >> " + Quoted(project + ".log") + " 2>&1"),
+              0)
+        << ReadFile(project + ".log");
+    EXPECT_EQ(ReadFile(build + "/library.txt").rfind(prefix_ + "/lib/libinvoiceprint.so.1", 0), 0u);
+    Shell("cp " + Quoted(build + "/minimal_host") + " " + Quoted(dir_->File("host-from-cmake")));
+    ExpectHostRuns("host-from-cmake");
+}
+
+TEST_F(ToolInstallTest, HostExampleBuildsWithPkgConfig) {
+    ASSERT_TRUE(installed_);
+    const std::string log = dir_->File("pkg-config.log");
+    ASSERT_EQ(Shell("PKG_CONFIG_PATH=" + Quoted(prefix_ + "/lib/pkgconfig") + " c++ -std=c++17 -o " +
+                    Quoted(dir_->File("host-from-pkg-config")) + " " + Quoted(SourcePath("examples/minimal_host.cpp")) +
+                    " $(PKG_CONFIG_PATH=" + Quoted(prefix_ + "/lib/pkgconfig") +
+                    " pkg-config --cflags --libs invoiceprint) -ldl > " + Quoted(log) + " 2>&1"),
+              0)
+        << ReadFile(log);
+    ExpectHostRuns("host-from-pkg-config");
+}
+
+TEST_F(ToolInstallTest, InstalledToolFindsTheInstalledLibrary) {
+    ASSERT_TRUE(installed_);
+    const std::string work = dir_->File("work");
+    Shell("mkdir -p " + Quoted(work));
+    const auto run = tooltest::RunTool(work, {"feed", "4"}, prefix_ + "/bin/invoice-print");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(work + "/out/capture.prn"), "\x1b\x64\x04");
+}
+
+}  // namespace
+}  // namespace invoiceprint
