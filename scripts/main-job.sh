@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The main job: print the sample invoice to the default capture device and show the page.
+# The main job: print the example invoice to the default capture file and show the page it would
+# print, as text here and as a PNG in out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mkdir -p out
-: > out/capture.prn
-build/examples/minimal_host "LPT:out/capture.prn"
-echo "captured $(wc -c < out/capture.prn) bytes in out/capture.prn:"
-od -A d -t x1 out/capture.prn
+tool="${BUILD_DIR:-build}/tools/invoice-print"
+"$tool" print examples/invoice.json --template examples/invoice-fixed.ini --preview out/invoice.png
+"$tool" view out/capture.prn
+echo "the page as a picture: $(pwd)/out/invoice.png"
