@@ -70,6 +70,11 @@ std::vector<BrokenTemplate> BrokenTemplates() {
     return {
         {"file of 10240 bytes or more", big, true, 0, "at most 10239 bytes"},
         {"UTF-8 instead of GBK", clean, true, 0, "UTF-8, not GBK"},
+        {"byte that is not GBK", [&] {
+             std::string gbk = with("标题 = 汇总一", "标题 = X");
+             gbk[gbk.find('X')] = '\xff';
+             return gbk;
+         }(), true, 21, "does not start a GBK character"},
         {"lone LF line ends", [&] {
              std::string gbk = GbkTemplate(clean), lf;
              for (char c : gbk) if (c != '\r') lf += c;

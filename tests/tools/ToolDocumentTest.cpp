@@ -1,0 +1,74 @@
+// The JSON form of documents: what it accepts, how it names properties, what it warns about.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "HostDocument.h"
+#include "TextCodec.h"
+
+namespace invoiceprint {
+namespace {
+
+std::string Gbk(const std::string &utf8) {
+    std::string gbk, error;
+    EXPECT_TRUE(Utf8ToGbk(utf8, &gbk, &error)) << error;
+    return gbk;
+}
+
+TEST(ToolDocumentTest, ReadsValuesRowsAndPropertiesInFileOrder) {
+    HostDocument document;
+    std::string error;
+    ASSERT_TRUE(ParseHostDocument(R"({
+        "values": {"开票人": "张三", "机打号码": 12345},
+        "rows": [{"名称": "笔", "金额": "3.50"}, {}],
+        "properties": {"2": 3, "CopyMode": 2, "NotReimbursable": true}
+    })", "doc.json", DocumentKind::Invoice, &document, &error)) << error;
+    ASSERT_EQ(document.values.size(), 2u);
+    EXPECT_EQ(document.values[0], std::make_pair(Gbk("开票人"), Gbk("张三")));
+    EXPECT_EQ(document.values[1], std::make_pair(Gbk("机打号码"), std::string("12345")));
+    ASSERT_EQ(document.rows.size(), 2u);
+    EXPECT_EQ(document.rows[0][1], std::make_pair(Gbk("金额"), std::string("3.50")));
+    EXPECT_TRUE(document.rows[1].empty());
+    EXPECT_EQ(document.properties, (std::vector<std::pair<int, int>>{{2, 3}, {1, 2}, {0, 1}}));
+    EXPECT_TRUE(document.warnings.empty());
+}
+
+TEST(ToolDocumentTest, WarnsAboutWhatTheKindDoesNotRead) {
+    HostDocument document;
+    std::string error;
+    ASSERT_TRUE(ParseHostDocument(R"({"values": {"开票仁": "x"}, "rows": [{"名": "y"}],
+                                      "properties": {"IsRefund": 1}})",
+                                  "s.json", DocumentKind::Summary, &document, &error));
+    ASSERT_EQ(document.warnings.size(), 4u);
+    EXPECT_NE(document.warnings[0].find("\"开票仁\" is not read by a summary document"), std::string::npos);
+    EXPECT_NE(document.warnings[2].find("rows are not read"), std::string::npos);
+    EXPECT_NE(document.warnings[3].find("\"IsRefund\" is not read by a summary document"), std::string::npos);
+}
+
+TEST(ToolDocumentTest, RefusesWhatTheLibraryWouldMisread) {
+    const struct {
+        const char *json;
+        const char *reason;
+    } cases[] = {
+        {"[1, 2]", "expected a JSON object"},
+        {R"({"value": {}})", "\"value\": unknown member"},
+        {R"({"values": {"合计小写": 1.5}})", "write amounts and numbers with a fraction as text"},
+        {R"({"values": {"开票人": null}})", "expected a text, found null"},
+        {R"({"rows": {"名称": "x"}})", "rows: expected an array"},
+        {R"({"properties": {"21": 1}})", "property \"21\": no such property"},
+        {R"({"properties": {"CopyMode": 4294967296}})", "does not fit a 32-bit integer"},
+        {R"({"properties": {"CopyMode": "2"}})", "expected an integer, found string"},
+        {"{\"values\": {\"a\": \"\xff\"}}", "not valid JSON"},
+        {"{\"values\": {\"a\": \"\xe2\x82\xac\xe2\x82\xa9\"}}", "\"₩\" at byte 3 has no GBK code"},
+    };
+    for (const auto &c : cases) {
+        HostDocument document;
+        std::string error;
+        EXPECT_FALSE(ParseHostDocument(c.json, "d.json", DocumentKind::Invoice, &document, &error)) << c.json;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.json << ": " << error;
+        EXPECT_EQ(error.rfind("d.json: ", 0), 0u) << error;
+    }
+}
+
+}  // namespace
+}  // namespace invoiceprint
