@@ -57,6 +57,7 @@ TEST(ToolDocumentTest, RefusesWhatTheLibraryWouldMisread) {
         {R"({"rows": {"名称": "x"}})", "rows: expected an array"},
         {R"({"properties": {"21": 1}})", "property \"21\": no such property"},
         {R"({"properties": {"CopyMode": 4294967296}})", "does not fit a 32-bit integer"},
+        {R"({"properties": {"CopyMode": 18446744073709551615}})", "does not fit a 32-bit integer"},
         {R"({"properties": {"CopyMode": "2"}})", "expected an integer, found string"},
         {"{\"values\": {\"a\": \"\xff\"}}", "not valid JSON"},
         {"{\"values\": {\"a\": \"\xe2\x82\xac\xe2\x82\xa9\"}}", "\"₩\" at byte 3 has no GBK code"},

@@ -126,8 +126,11 @@ public:
             if (item.value().is_boolean()) {
                 value = item.value().get<bool>() ? 1 : 0;
             } else if (item.value().is_number_integer()) {
-                value = item.value().get<long long>();
-                if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+                // An unsigned number above the signed range would turn negative as a long long.
+                const bool huge = item.value().is_number_unsigned() &&
+                                  item.value().get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<int>::max());
+                value = huge ? 0 : item.value().get<long long>();
+                if (huge || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
                     return Fail(where, "the value does not fit a 32-bit integer");
                 }
             } else {
@@ -208,7 +211,13 @@ bool ParseHostDocument(const std::string &text, const std::string &sourceName, D
         return false;
     }
     Reader reader(sourceName, kind, out, error);
-    return reader.Document(root);
+    try {
+        return reader.Document(root);
+    } catch (const Json::exception &e) {
+        // Every member is tested for its type before it is read, so this is a guard only.
+        *error = sourceName + ": cannot read the document: " + e.what();
+        return false;
+    }
 }
 
 bool ReadHostDocumentFile(const std::string &path, DocumentKind kind, HostDocument *out,
