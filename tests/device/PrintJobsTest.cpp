@@ -147,7 +147,7 @@ TEST_F(PrintJobsTest, InvoiceWithNoCopiesSendsOnlyThePreamble) {
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(PrintJobsTest, InvoicePackesTheIssueDateOnce) {
+TEST_F(PrintJobsTest, InvoicePacksTheIssueDateOnce) {
     Open();
     TheTemplate().invoice.copyCount = 0;
     InvoiceRecord record{};
