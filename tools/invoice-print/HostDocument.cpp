@@ -18,6 +18,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Items of one invoice or check the library keeps.
+constexpr int kLibraryItemLimit = 100;
+
 struct PropertyName {
     const char *name;
     int number;
@@ -159,6 +162,10 @@ public:
                     ++index;
                     out_->rows.emplace_back();
                     if (!Pairs(row, "row " + std::to_string(index), &out_->rows.back(), kRowKeys)) return false;
+                }
+                if (kind_ != DocumentKind::Summary && index > kLibraryItemLimit) {
+                    out_->warnings.push_back(source_ + ": " + std::to_string(index) + " rows: the library reads the first " +
+                                             std::to_string(kLibraryItemLimit) + " and drops the rest");
                 }
                 if (kind_ == DocumentKind::Summary && index > 0) {
                     out_->warnings.push_back(source_ + ": rows are not read by a summary document");
