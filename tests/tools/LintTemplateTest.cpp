@@ -108,6 +108,8 @@ std::vector<BrokenTemplate> BrokenTemplates() {
         {"text value over 200 bytes", with("标题 = 汇总一", "标题 = " + std::string(201, 'x')), false, 21, "longer than 200 bytes"},
         {"key outside any section", with("[发票属性]", "发票宽度 = 40\n[发票属性]"), false, 2, "outside any section"},
         {"a [ inside a line ends the section", with("宽度 = 8\n", "宽度 = 8\n备注 [x]\n"), false, 10, "ends section [发票号]"},
+        {"name beyond 420 print units", with("[项目明细]", "[收款单位]\n列 = 42\n行 = 2\n行数 = 1\n宽度 = 6\n[项目明细]"),
+         false, 11, "nothing of it is printed"},
         {"line width missing", with("发票宽度 = 40", "发票宽度 ="), true, 4, "no line has room"},
     };
 }

@@ -497,6 +497,13 @@ private:
                                 "): every print stops with \"模板配置错误!\"");
             return;
         }
+        // Names and the amount in words are fitted into a line of 420 print units, 10 per column.
+        const int unitStart = kind == 10 ? (captions ? cs : cs + cl) : (captions ? 0 : e.col);
+        if ((kind == 4 || kind == 8 || kind == 10) && unitStart >= 42) {
+            Add(line, false, "[" + section + "] starts at column " + std::to_string(unitStart) +
+                                 "; its text is fitted into 420 print units (42 columns) from the line start, so "
+                                 "nothing of it is printed");
+        }
         const bool wrapped = kind == 1 || kind == 2 || kind == 3 || kind == 5 || kind == 7 || kind == 9 || kind == 11;
         if (wrapped && budget == 0) {
             Add(line, false, "[" + section + "] has \"行数\" 0: none of its value is printed");
