@@ -119,7 +119,8 @@ bool ParseCommandLine(const std::vector<std::string> &argv, CommandLine *out, st
             out->help = true;
             continue;
         }
-        if (!optionsEnded && arg.size() > 1 && arg[0] == '-' && !(arg.size() > 1 && std::isdigit(static_cast<unsigned char>(arg[1])))) {
+        // "-3" is a number, not an option.
+        if (!optionsEnded && arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]))) {
             std::string value;
             bool hasValue = false;
             const size_t equals = arg.find('=');

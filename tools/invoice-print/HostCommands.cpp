@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "HostDocument.h"
 #include "LibraryLoader.h"

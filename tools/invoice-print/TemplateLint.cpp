@@ -1,6 +1,7 @@
 #include "TemplateLint.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <memory>
