@@ -61,6 +61,16 @@ private:
     size_t length_ = 0;
 };
 
+// Whether a line's window begins with a section header, without copying the line: a header of
+// at most the window's size that the line begins with (after its blanks) lies wholly inside the
+// window, and a longer one can never match it. Every lookup scans the block from its top for the
+// header, so this runs for every line before the section on every lookup.
+bool BeginsWith(const char *line, const std::string &header) {
+    if (header.size() > static_cast<size_t>(kTemplateLineWindow)) return false;
+    while (*line == ' ' || *line == kTab) ++line;
+    return line[0] == header[0] && std::strncmp(line, header.c_str(), header.size()) == 0;
+}
+
 }  // namespace
 
 int TerminateLines(char *text, int length) {
@@ -153,7 +163,7 @@ int GetKeyText(const TemplateLines &lines, const char *section, const char *key,
     int i = 0;
     for (; i < lines.count(); ++i) {
         if (lines.line(i) == nullptr) continue;
-        if (LineWindow(lines.line(i)).view().substr(0, header.size()) == header) break;
+        if (BeginsWith(lines.line(i), header)) break;
     }
 
     for (++i; i < lines.count(); ++i) {
