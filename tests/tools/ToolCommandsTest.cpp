@@ -2,10 +2,13 @@
 // its output, its capture bytes and its errors.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ToolTestSupport.h"
+#include "support/PseudoTerminal.h"
 
 namespace invoiceprint {
 namespace {
@@ -128,6 +131,25 @@ TEST_F(ToolCommandsTest, WritesToTheNamedDeviceOrCapture) {
     const auto capture = Run({"feed", "2", "--capture", "mine.prn"});
     EXPECT_EQ(capture.status, 0) << capture.err;
     EXPECT_EQ(Hex(ReadFile(dir_.File("mine.prn"))), Hex("\x1b\x64\x02"));
+}
+
+TEST_F(ToolCommandsTest, DrivesAPrinterOnASerialLine) {
+    testsupport::PseudoTerminal line;
+    const auto probe = Run({"probe", "--device", line.deviceName()});
+    EXPECT_EQ(probe.status, 0) << probe.err;
+    EXPECT_EQ(probe.out, "device opens: yes\ndevice: " + line.deviceName() + "\n");
+    // Read while the tool runs: closing the port discards what the printer has not taken.
+    std::atomic<bool> stop{false};
+    std::string received;
+    std::thread reader([&] {
+        while (!stop) received += line.ReadAvailable(50);
+    });
+    const auto feed = Run({"feed", "2", "--device", line.deviceName()});
+    stop = true;
+    reader.join();
+    EXPECT_EQ(feed.status, 0) << feed.err;
+    EXPECT_EQ(Hex(received), Hex("\x1b\x64\x02"));
+    EXPECT_NE(access(dir_.File("out").c_str(), F_OK), 0);
 }
 
 TEST_F(ToolCommandsTest, InputErrorsExitWithTwoAndOneLineReason) {
