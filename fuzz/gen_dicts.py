@@ -62,6 +62,16 @@ def main():
     write("invoice_page", template + document)
     write("summary_page", template + document)
 
+    # The tool's JSON documents: the format's tokens and the document keys in UTF-8.
+    json_tokens = [b"{", b"}", b"[", b"]", b":", b",", b'"', b'"values"', b'"rows"', b'"properties"',
+                   b'"comment"', b"true", b"false", b"null", b"-1", b"1e9", b"2147483648",
+                   b'"\\u0000"', b'"\\ud800"']
+    json_tokens += [b'"' + name.encode() + b'"' for name in (
+        "NotReimbursable", "CopyMode", "InvoiceKind", "IsRefund", "SingleInvoiceLimit", "CumulativeLimit",
+        "CumulativeIssued", "InvoicesRemaining", "SummaryKind")]
+    json_tokens += [b'"' + v.decode("gbk").encode("utf-8") + b'"' for k, v in lit.items() if k.startswith("kKey")]
+    write("tool_json", json_tokens)
+
 
 if __name__ == "__main__":
     main()

@@ -1,0 +1,77 @@
+#include "BenchFixtures.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/GbkLiterals.h"
+#include "data/RecordPacking.h"
+#include "device/DateTimePacking.h"
+
+namespace bench {
+
+std::string ExampleTemplate(const std::string &name) {
+    std::ifstream in(std::string(IP_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (s.str().empty()) throw std::runtime_error("missing example template " + name);
+    return s.str();
+}
+
+std::string LongRollTemplate() {
+    std::string text = ExampleTemplate("invoice-variable.ini");
+    const std::string key = invoiceprint::gbk::kTplMaxLines;
+    const size_t at = text.find(key + " = ");
+    if (at == std::string::npos) throw std::runtime_error("no detail line count in the roll template");
+    const size_t value = at + key.size() + 3;
+    const size_t end = text.find('\r', value);
+    return text.replace(value, end - value, "250");
+}
+
+TemplateFile::TemplateFile(const std::string &text) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ip-bench-XXXXXX").string();
+    const int fd = mkstemp(&pattern[0]);
+    if (fd < 0) throw std::runtime_error("mkstemp");
+    close(fd);
+    path_ = pattern;
+    std::ofstream(path_, std::ios::binary) << text;
+}
+
+TemplateFile::~TemplateFile() { std::remove(path_.c_str()); }
+
+namespace {
+// "办公用品" and "签字笔(黑)": a Chinese name, one with a bracket, as a shop's items are.
+const char *const kNames[] = {"\xB0\xEC\xB9\xAB\xD3\xC3\xC6\xB7", "\xC7\xA9\xD7\xD6\xB1\xCA(\xBA\xDA)"};
+}  // namespace
+
+BenchInvoice::BenchInvoice(int items) {
+    data_.InvoiceNo = 12345;
+    data_.MachineNo = "0000123456789012";
+    data_.PayeeName = "\xB1\xB1\xBE\xA9\xCA\xD0\xBA\xA3\xB5\xED\xC7\xF8\xCA\xBE\xC0\xFD\xC9\xCC\xC3\xB3\xD3\xD0\xCF\xDE\xB9\xAB\xCB\xBE";  // 北京市海淀区示例商贸有限公司
+    data_.TaxNo = "110108123456789";
+    data_.IssueDate = "202403150930";
+    data_.Issuer = "\xD5\xC5\xC8\xFD";  // 张三
+    data_.PayerName = "\xB8\xF6\xC8\xCB";  // 个人
+    data_.FiscalCode = "12345678901234567890";
+    for (int i = 0; i < items; ++i) data_.AddItem(kNames[i % 2], "2", "25.00", "50.00");
+    data_.TotalFen = 5000 * items;
+    invoiceprint::PackInvoiceRecord(record_, data_);
+    uint8_t date[sizeof record_.IssueDate];
+    std::memcpy(date, record_.IssueDate, sizeof date);
+    const uint32_t packed = invoiceprint::PackDateTime(date);
+    std::memcpy(date, &packed, sizeof packed);
+    std::memcpy(record_.IssueDate, date, sizeof date);
+    record_.CopyKind = 1;
+}
+
+void AddCheckItems(invoiceprint::CInvoiceCheckData &data, int items) {
+    for (int i = 0; i < items; ++i) data.AddItem(kNames[i % 2], "2", "25.00", "50.00");
+}
+
+}  // namespace bench
