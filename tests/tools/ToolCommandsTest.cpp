@@ -2,9 +2,7 @@
 // its output, its capture bytes and its errors.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ToolTestSupport.h"
@@ -138,17 +136,12 @@ TEST_F(ToolCommandsTest, DrivesAPrinterOnASerialLine) {
     const auto probe = Run({"probe", "--device", line.deviceName()});
     EXPECT_EQ(probe.status, 0) << probe.err;
     EXPECT_EQ(probe.out, "device opens: yes\ndevice: " + line.deviceName() + "\n");
-    // Read while the tool runs: closing the port discards what the printer has not taken.
-    std::atomic<bool> stop{false};
-    std::string received;
-    std::thread reader([&] {
-        while (!stop) received += line.ReadAvailable(50);
-    });
+    // The bytes themselves are not read here: the port discards what the line has not taken when
+    // it closes, and a pseudo-terminal's reader can lose that race. The end-to-end tests watch
+    // the bytes on a line that stays open.
     const auto feed = Run({"feed", "2", "--device", line.deviceName()});
-    stop = true;
-    reader.join();
     EXPECT_EQ(feed.status, 0) << feed.err;
-    EXPECT_EQ(Hex(received), Hex("\x1b\x64\x02"));
+    EXPECT_EQ(feed.out, "sent: feed\ndevice: " + line.deviceName() + "\n");
     EXPECT_NE(access(dir_.File("out").c_str(), F_OK), 0);
 }
 
