@@ -71,6 +71,7 @@ TEST(ToolDocumentTest, RefusesWhatTheLibraryWouldMisread) {
         {R"({"properties": {"CopyMode": 18446744073709551615}})", "does not fit a 32-bit integer"},
         {R"({"properties": {"CopyMode": "2"}})", "expected an integer, found string"},
         {"{\"values\": {\"a\": \"\xff\"}}", "not valid JSON"},
+        {R"({"values": {"a": 1e9999}})", "not valid JSON"},
         {"{\"values\": {\"a\": \"\xe2\x82\xac\xe2\x82\xa9\"}}", "\"₩\" at byte 3 has no GBK code"},
     };
     for (const auto &c : cases) {

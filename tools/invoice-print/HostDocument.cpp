@@ -216,6 +216,10 @@ bool ParseHostDocument(const std::string &text, const std::string &sourceName, D
         const size_t at = what.find("parse error");
         *error = sourceName + ": not valid JSON: " + (at == std::string::npos ? what : what.substr(at));
         return false;
+    } catch (const Json::exception &e) {
+        // A number too large for any type (1e9999) is refused by the parser with out_of_range.
+        *error = sourceName + ": not valid JSON: " + e.what();
+        return false;
     }
     Reader reader(sourceName, kind, out, error);
     try {
