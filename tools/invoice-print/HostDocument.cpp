@@ -88,7 +88,8 @@ public:
         } else if (value.is_number_integer()) {
             utf8 = value.dump();
         } else if (value.is_number_float()) {
-            // 12.5 would reach the library as "12.5", which it reads as 12 yuan 5 fen.
+            // A JSON number with a fraction is binary floating point: 0.1 + 0.2 written by a host
+            // program comes out as 0.30000000000000004. Money goes in as the text the cashier saw.
             return Fail(where, "write amounts and numbers with a fraction as text, for example \"12.50\"");
         } else {
             return Fail(where, "expected a text, found " + std::string(value.type_name()));
