@@ -125,6 +125,28 @@ TEST_F(InvoiceCheckTest, ItemTooLargeForAnEmptyInvoice) {
     EXPECT_EQ(Check({}), -2);
 }
 
+TEST_F(InvoiceCheckTest, FullDetailAreaStartsANewInvoiceWithTheItemThatDidNotFit) {
+    // Three detail rows: a two-row item leaves no room for a second, a one-row item does.
+    Load(0, 3);
+    struct Case {
+        int32_t remaining;
+        int expected;
+        std::vector<int> breaks;
+    } cases[] = {
+        {1, -7, {}},
+        {2, -7, {0}},
+        {3, 0, {0, 1}},
+    };
+    for (const Case &c : cases) {
+        SetItems({100, 100, 100, 100}, "ABCDEFGHIJKL");
+        std::strcpy(items[3].Item.Name, "A");
+        Limits l;
+        l.remaining = c.remaining;
+        EXPECT_EQ(Check(l), c.expected) << c.remaining;
+        EXPECT_EQ(Breaks(), c.breaks) << c.remaining;
+    }
+}
+
 TEST_F(InvoiceCheckTest, SingleInvoiceLimit) {
     Load(0, 6);
     Limits l;

@@ -10,6 +10,7 @@
 #include "common/GbkLiterals.h"
 #include "device/BillPrinter.h"
 #include "device/DateTimePacking.h"
+#include "layout/PageModel.h"
 #include "platform/RecordingEnv.h"
 #include "support/JobFixtures.h"
 #include "template/PrintTemplate.h"
@@ -144,6 +145,40 @@ TEST_F(PrintJobsTest, InvoiceWithNoCopiesSendsOnlyThePreamble) {
     record.CopyKind = 1;
     EXPECT_EQ(printer.PrintInvoice(record, 1), 1);
     EXPECT_EQ(Wire(), kPreamble);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(PrintJobsTest, CopiesAreLimitedToThreeAndOnlyTheFirstIsCut) {
+    TemplateElement &taxNo = TheTemplate().invoice.elements[ElementTaxNo - 1];
+    taxNo.col = 1;
+    taxNo.row = 1;
+    taxNo.lines = 1;
+    taxNo.width = 20;
+    const std::string page = " T\n" + kFeedBeforeTear;
+    struct Case {
+        int copyCount;
+        uint8_t copyMode;
+        int pages;
+        bool cut;
+        uint8_t lastCopyKind;
+    } cases[] = {
+        {5, 1, 3, true, 3},   // at most three copies: kinds 1, 3, 3
+        {3, 2, 1, false, 2},  // single-copy mode: one electronic-stub copy, never cut
+        {1, 3, 1, true, 1},
+    };
+    for (const Case &c : cases) {
+        Open();
+        TheTemplate().invoice.copyCount = c.copyCount;
+        InvoiceRecord record{};
+        std::strcpy(record.TaxNo, "T");
+        record.CopyKind = c.copyMode;
+        EXPECT_EQ(printer.PrintInvoice(record, c.copyMode), 1) << c.copyCount;
+        std::string expected = kPreamble + (c.cut ? kCut : "");
+        for (int i = 0; i < c.pages; ++i) expected += page;
+        EXPECT_EQ(Hex(Wire()), Hex(expected)) << c.copyCount << "/" << int(c.copyMode);
+        EXPECT_EQ(record.CopyKind, c.lastCopyKind) << c.copyCount;
+        printer.CloseDevice();
+    }
     EXPECT_TRUE(Messages().empty());
 }
 

@@ -449,6 +449,7 @@ TEST_F(PrintEndToEnd, EveryLayoutFailureTellsTheOperatorOnce) {
     for (const MessageCase &c : cases) {
         UseTemplate(c.options);
         e2e::ClearOperatorMessages();
+        const size_t sentBefore = Wire().size();
         int result;
         if (c.summary) {
             Document summary(host->CreateSummaryData());
@@ -463,6 +464,10 @@ TEST_F(PrintEndToEnd, EveryLayoutFailureTellsTheOperatorOnce) {
         const std::vector<std::string> expected =
             c.message ? std::vector<std::string>{std::string(c.message) + "/1"} : std::vector<std::string>{};
         EXPECT_EQ(MessagesUtf8(), expected) << c.what;
+        // A failed summary layout still has the paper fed ahead and the preamble sent, nothing more.
+        if (c.summary) {
+            EXPECT_EQ(Hex(Wire().substr(sentBefore)), Hex(kSummaryLead + kPreamble)) << c.what;
+        }
     }
 }
 
