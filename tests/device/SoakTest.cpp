@@ -2,9 +2,7 @@
 // reopened now and then as a host does between shifts, with a summary report among them. The
 // process's resident memory and its open descriptors must be the same at the end as after the
 // first jobs. The pauses are recorded, not slept, so the soak takes seconds.
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "device/BillPrinter.h"
 #include "platform/RecordingEnv.h"
 #include "support/JobFixtures.h"
+#include "support/ProcessCounters.h"
 
 namespace invoiceprint {
 namespace {
@@ -37,23 +36,8 @@ constexpr bool kMeasureMemory = true;
 constexpr bool kMeasureMemory = true;
 #endif
 
-long ResidentKiB() {
-    long size = 0, resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-int CountOpenFds() {
-    int n = 0;
-    if (DIR *dir = opendir("/proc/self/fd")) {
-        while (readdir(dir) != nullptr) ++n;
-        closedir(dir);
-    }
-    return n;
-}
+using testsupport::CountOpenFds;
+using testsupport::ResidentKiB;
 
 std::string ExampleTemplate() { return std::string(IP_SOURCE_DIR) + "/examples/invoice-fixed.ini"; }
 

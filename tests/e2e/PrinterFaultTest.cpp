@@ -4,7 +4,6 @@
 // operator's one message within the serial write time-out plus a margin, leave no descriptor
 // open, and never send a byte twice: what reached the printer is always a prefix of what a
 // healthy printer receives.
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +23,7 @@
 #include "e2e/OperatorMessageHook.h"
 #include "invoiceprint/InvoicePrint.h"
 #include "support/JobFixtures.h"
+#include "support/ProcessCounters.h"
 
 namespace {
 
@@ -109,14 +109,7 @@ private:
     IInvoicePrint *object_;
 };
 
-int CountOpenFds() {
-    int n = 0;
-    if (DIR *dir = opendir("/proc/self/fd")) {
-        while (readdir(dir) != nullptr) ++n;
-        closedir(dir);
-    }
-    return n;
-}
+using testsupport::CountOpenFds;
 
 // The printer's end of a serial line: a pseudo-terminal whose master is read from a thread as
 // bytes arrive. Once a given number of bytes has arrived the thread does the fault: it closes the
