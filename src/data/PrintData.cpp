@@ -50,7 +50,11 @@ int CPrintData::AddRow(IPrintRow *row) {
     std::unique_ptr<CPrintRow> owned(static_cast<CPrintRow *>(row));
     try {
         auto element = std::make_unique<TiXmlElement>(kRow);
-        for (const auto &[key, value] : owned->GetValues()) element->SetAttribute(key, value);
+        for (const auto &[key, value] : owned->GetValues()) {
+            // The element tree cannot hold a nameless attribute beside others (its attribute set
+            // asserts and aborts the host), and no reader asks for one.
+            if (!key.empty()) element->SetAttribute(key, value);
+        }
         rows_->LinkEndChild(element.release());
     } catch (...) {
         return 0;
