@@ -3,6 +3,7 @@
 // Input: template text, the separator line "----document----", then the document one line each:
 //   !N=V          property N := V (decimal)
 //   @a|b|c|d      a row with name a, quantity b, unit price c, amount d
+//   +key=value    a further key of the row above
 //   key=value     a simple value (key and value as GBK bytes)
 // The template is loaded through the engine from a file of the process's own, as command 8 does.
 #ifndef INVOICEPRINT_FUZZ_FUZZDOCUMENT_H
@@ -69,30 +70,42 @@ inline const std::string &WriteTemplateFile(const std::string &text) {
     return TemplateFilePath();
 }
 
-// Fills an empty document from the lines of the input's document part.
+// Fills an empty document from the lines of the input's document part. A row is added when the
+// next row starts or the lines end, so "+key=value" lines after a row's "@" line give it further
+// keys of any name.
 inline void FillDocument(const std::string &text, invoiceprint::CPrintData &document) {
+    IPrintRow *row = nullptr;
+    auto addPending = [&] {
+        if (row != nullptr) document.AddRow(row);
+        row = nullptr;
+    };
     for (std::string_view line : Lines(text)) {
         if (line.empty()) continue;
+        const std::string rest(line.substr(1));
+        const size_t eq = rest.find('=');
         if (line[0] == '!') {
-            const std::string rest(line.substr(1));
-            const size_t eq = rest.find('=');
             if (eq == std::string::npos) continue;
             document.SetProperty(std::atoi(rest.substr(0, eq).c_str()), std::atoi(rest.substr(eq + 1).c_str()));
         } else if (line[0] == '@') {
-            IPrintRow *row = document.NewRow();
+            addPending();
+            row = document.NewRow();
             if (row == nullptr) continue;
             const char *keys[] = {invoiceprint::gbk::kKeyItemName, invoiceprint::gbk::kKeyItemQuantity,
                                   invoiceprint::gbk::kKeyItemUnitPrice, invoiceprint::gbk::kKeyItemAmount};
-            std::vector<std::string> fields = SplitInput(reinterpret_cast<const uint8_t *>(line.data()) + 1,
-                                                         line.size() - 1, "|", 4);
+            std::vector<std::string> fields =
+                SplitInput(reinterpret_cast<const uint8_t *>(rest.data()), rest.size(), "|", 4);
             for (size_t i = 0; i < fields.size(); ++i) row->SetValue(keys[i], fields[i].c_str());
-            document.AddRow(row);
+        } else if (line[0] == '+') {
+            if (row != nullptr && eq != std::string::npos) {
+                row->SetValue(rest.substr(0, eq).c_str(), rest.substr(eq + 1).c_str());
+            }
         } else {
-            const size_t eq = line.find('=');
-            if (eq == std::string_view::npos) continue;
-            document.SetValue(std::string(line.substr(0, eq)).c_str(), std::string(line.substr(eq + 1)).c_str());
+            const size_t at = line.find('=');
+            if (at == std::string_view::npos) continue;
+            document.SetValue(std::string(line.substr(0, at)).c_str(), std::string(line.substr(at + 1)).c_str());
         }
     }
+    addPending();
 }
 
 // A layout result must be a page length within the buffer or one of the four codes; the page

@@ -55,7 +55,7 @@ def main():
               b"\x10\x05", b"\r", b"\n", b"\xb7\xa2", b"\x81\x40", b"\xfe\xfe", b"\xff"]
     write("viewer_decoder", escpos)
 
-    document = [b"\n", b"=", b"!", b"@", b"|", b"-", b".", b"0.01", b"99999999.99", b"2147483647",
+    document = [b"\n", b"=", b"!", b"@", b"+", b"+=", b"|", b"-", b".", b"0.01", b"99999999.99", b"2147483647",
                 b"-2147483648", b"200912312359", b"\n----document----\n"]
     document += [v + b"=" for k, v in lit.items() if k.startswith("kKey")]
     document += [b"!" + str(n).encode() + b"=" for n in (0, 1, 2, 10, 11, 12, 13, 14, 20)]
