@@ -1,14 +1,16 @@
 #include "data/DocumentRegistry.h"
 
 #include <new>
-#include <unordered_set>
+#include <set>
 
 #include "data/PrintData.h"
 
 namespace invoiceprint {
 namespace {
 
-using LiveSet = std::unordered_set<const IPrintData *>;
+// An ordered set holds no memory once it is empty (a hash set keeps its bucket array), so a host
+// that releases every document and then unloads the library leaves nothing behind.
+using LiveSet = std::set<const IPrintData *>;
 
 // Built on first use and never destroyed, so a host that releases a document while the process
 // exits (after our static objects are gone) still finds the set.
@@ -29,7 +31,7 @@ void UnregisterLiveDocument(CPrintData *document) noexcept {
 CPrintData *FindLiveDocument(IPrintData *document) noexcept {
     if (document == nullptr) return nullptr;
     LiveSet &live = LiveDocuments();
-    // Hashing and comparing the address is all that is done with an unknown pointer.
+    // Comparing the address is all that is done with an unknown pointer.
     if (live.find(document) == live.end()) return nullptr;
     return static_cast<CPrintData *>(document);
 }

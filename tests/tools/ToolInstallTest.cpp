@@ -69,6 +69,13 @@ TEST_F(ToolInstallTest, PutsEveryPieceInPlace) {
               0);
 }
 
+// The installed library is instrumented in a sanitizer build, so a host built against it must be too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char *kHostSanitizeFlags = "-fsanitize=address,undefined";
+#else
+constexpr const char *kHostSanitizeFlags = "";
+#endif
+
 TEST_F(ToolInstallTest, HostExampleBuildsWithFindPackage) {
     ASSERT_TRUE(installed_);
     const std::string project = dir_->File("host-cmake");
@@ -82,7 +89,8 @@ TEST_F(ToolInstallTest, HostExampleBuildsWithFindPackage) {
               "file(GENERATE OUTPUT library.txt CONTENT $<TARGET_FILE:invoiceprint::invoiceprint>)\n");
     const std::string build = project + "/build";
     ASSERT_EQ(Shell(std::string(IP_CMAKE_COMMAND) + " -S " + Quoted(project) + " -B " + Quoted(build) +
-                    " -DCMAKE_PREFIX_PATH=" + Quoted(prefix_) + " > " + Quoted(project + ".log") + " 2>&1 && " +
+                    " -DCMAKE_PREFIX_PATH=" + Quoted(prefix_) +
+                    " -DCMAKE_CXX_FLAGS=" + Quoted(kHostSanitizeFlags) + " > " + Quoted(project + ".log") + " 2>&1 && " +
                     IP_CMAKE_COMMAND + " --build " + Quoted(build) + " >> " + Quoted(project + ".log") + " 2>&1"),
               0)
         << ReadFile(project + ".log");
@@ -94,7 +102,10 @@ TEST_F(ToolInstallTest, HostExampleBuildsWithFindPackage) {
 TEST_F(ToolInstallTest, HostExampleBuildsWithPkgConfig) {
     ASSERT_TRUE(installed_);
     const std::string log = dir_->File("pkg-config.log");
-    ASSERT_EQ(Shell("PKG_CONFIG_PATH=" + Quoted(prefix_ + "/lib/pkgconfig") + " c++ -std=c++17 -o " +
+    // The host dlopens the library; --as-needed (Debian's default, which the sanitizer link loses)
+    // keeps it from also needing the library at start-up.
+    const std::string sanitize = std::string(" ") + kHostSanitizeFlags + " -Wl,--as-needed";
+    ASSERT_EQ(Shell("PKG_CONFIG_PATH=" + Quoted(prefix_ + "/lib/pkgconfig") + " c++ -std=c++17" + sanitize + " -o " +
                     Quoted(dir_->File("host-from-pkg-config")) + " " + Quoted(SourcePath("examples/minimal_host.cpp")) +
                     " $(PKG_CONFIG_PATH=" + Quoted(prefix_ + "/lib/pkgconfig") +
                     " pkg-config --cflags --libs invoiceprint) -ldl > " + Quoted(log) + " 2>&1"),

@@ -36,6 +36,10 @@ bool LoadedLibrary::Load(const std::string &explicitPath, std::string *error) {
         candidates.push_back(dir + "/" + kLibrarySoname);
         candidates.push_back(dir + "/../" IP_INSTALL_LIBDIR "/" + kLibrarySoname);
         if (std::string(IP_INSTALL_LIBDIR) != "lib") candidates.push_back(dir + "/../lib/" + kLibrarySoname);
+        // The build tree keeps the tool in tools/ below the library. The run path would find it
+        // there too, but not when a sanitizer runtime intercepts dlopen and the run path it
+        // consults is no longer the tool's.
+        candidates.push_back(dir + "/../" + kLibrarySoname);
         candidates.push_back(kLibrarySoname);
     }
 
