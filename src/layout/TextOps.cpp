@@ -87,7 +87,9 @@ int FitByUnits(const char *text, int startColumn) {
     int64_t used = 0;
     int i = 0;
     while (i < length) {
-        bool hanzi = static_cast<uint8_t>(text[i]) >= 0x80;
+        // The same lead-byte rule as every cut, so a fitted piece never ends inside a character:
+        // a lone 0x80 is one single-byte column, not the start of a pair.
+        bool hanzi = IsLeadByte(static_cast<uint8_t>(text[i]));
         int cost = hanzi ? kUnitsPerHanzi : kUnitsPerColumn;
         if (used + cost > budget) break;
         used += cost;

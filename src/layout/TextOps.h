@@ -64,8 +64,8 @@ int PlaceText(TextRow row, int end, int start, const char *text, int length, int
 int WrapText(const char *text, WrappedLines &lines, int width, int maxLines, bool allowTruncate);
 
 // The number of bytes of the NUL-terminated text that fit a 420-unit printed line from
-// startColumn: 10 units per single byte, 16 per two-byte character (a byte of 0x80 or above
-// starts one). 0 from column 42 on.
+// startColumn: 10 units per single byte, 16 per two-byte character (a byte above 0x80 starts
+// one, as everywhere else). 0 from column 42 on.
 int FitByUnits(const char *text, int startColumn);
 
 }  // namespace invoiceprint

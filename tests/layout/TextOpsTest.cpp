@@ -160,6 +160,8 @@ TEST(FitByUnitsTest, CountsUnits) {
         {"ab" + Gbk("中"), 40, 2},  // 20 units: the character would need 16 more
         {"abc", 0, 3},
         {"a\xC4", 0, 2},  // a broken last character is never counted beyond the text
+        // 0x80 starts no character, so the piece cannot end between the bytes of the one after it
+        {"\x80" + Gbk("中中"), 39, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.start));
