@@ -11,13 +11,7 @@
 #include <string>
 
 #include "invoiceprint/InvoicePrint.h"
-
-static std::string LibraryNextTo(const char *program) {
-    std::string path = program;
-    std::string::size_type slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    return dir + "/../libinvoiceprint.so.1";
-}
+#include "LibraryNextTo.h"
 
 int main(int argc, char **argv) {
     if (argc < 2) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/JobFixtures.h"
 #include "support/PseudoTerminal.h"
@@ -146,25 +147,34 @@ TEST_F(InterfaceTest, SerialDeviceOpensAndCloses) {
     EXPECT_EQ(0, Command(InvoicePrintIsOpen));
 }
 
-// Runs the README's host example with standard input from /dev/null; its exit status.
-int RunMinimalHost(const std::string &device, const std::string &templatePath = "") {
-    std::string host = std::filesystem::path(IP_LIBRARY_PATH).parent_path() / "examples" / "minimal_host";
+// Runs a host example (built next to the library, in examples/) with standard input and error on
+// /dev/null; its exit status.
+int RunExample(const std::string &name, const std::vector<std::string> &args) {
+    std::string host = std::filesystem::path(IP_LIBRARY_PATH).parent_path() / "examples" / name;
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(host.c_str()));
+    for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
         dup2(devNull, STDERR_FILENO);
-        if (templatePath.empty()) {
-            execl(host.c_str(), host.c_str(), device.c_str(), static_cast<char *>(nullptr));
-        } else {
-            execl(host.c_str(), host.c_str(), device.c_str(), templatePath.c_str(), static_cast<char *>(nullptr));
-        }
+        execv(host.c_str(), argv.data());
         _exit(127);
     }
     int status = -1;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+int RunMinimalHost(const std::string &device, const std::string &templatePath = "") {
+    std::vector<std::string> args{device};
+    if (!templatePath.empty()) args.push_back(templatePath);
+    return RunExample("minimal_host", args);
+}
+
+std::string ExampleTemplate() { return std::string(IP_SOURCE_DIR) + "/examples/invoice-fixed.ini"; }
 
 TEST(MinimalHostTest, InitialisesThePrinterOnACaptureFile) {
     TempDir dir;
@@ -178,27 +188,44 @@ TEST(MinimalHostTest, InitialisesThePrinterOnACaptureFile) {
     EXPECT_EQ(jobfixtures::Hex(expected), jobfixtures::Hex(ReadFile(path)));
 
     std::string withTemplate = dir.Write("with-template.prn", "");
-    ASSERT_EQ(0, RunMinimalHost("LPT:" + withTemplate, std::string(IP_SOURCE_DIR) + "/examples/invoice-fixed.ini"));
+    ASSERT_EQ(0, RunMinimalHost("LPT:" + withTemplate, ExampleTemplate()));
     EXPECT_EQ(36u, ReadFile(withTemplate).size());
     EXPECT_EQ(0, ReadFile(withTemplate).compare(0, 2, "\x1B\x40"));
 
     EXPECT_EQ(1, RunMinimalHost("LPT:" + dir.File("missing.prn")));
 }
 
-}  // namespace
+TEST(InvoiceHostTest, ChecksAndPrintsTheInvoiceInItsCopies) {
+    TempDir dir;
+    std::string path = dir.Write("capture.prn", "");
+    ASSERT_EQ(0, RunExample("invoice_host", {"LPT:" + path, ExampleTemplate()}));
+    const std::string bytes = ReadFile(path);
+    // The example template prints three copies, each with the invoice number and the total.
+    int copies = 0;
+    for (std::string::size_type at = bytes.find("00012345"); at != std::string::npos; at = bytes.find("00012345", at + 1))
+        ++copies;
+    EXPECT_EQ(3, copies);
+    EXPECT_NE(std::string::npos, bytes.find("\xA3\xA4" "85.00"));  // the total in figures: "￥85.00"
 
-namespace {
+    EXPECT_EQ(1, RunExample("invoice_host", {"LPT:" + path, dir.File("missing.ini")}));
+}
 
 std::string Trimmed(const std::string &line) {
     std::string::size_type first = line.find_first_not_of(" \t");
     return first == std::string::npos ? "" : line.substr(first);
 }
 
-TEST(MinimalHostTest, ReadmeShowsTheExamplesOwnCode) {
+// Every non-blank line of the README's block-th C++ block stands in the example's source.
+void ExpectReadmeBlockFromExample(int block, const std::string &exampleName) {
     std::string readme = ReadFile(std::string(IP_SOURCE_DIR) + "/README.md");
-    std::string example = ReadFile(std::string(IP_SOURCE_DIR) + "/examples/minimal_host.cpp");
-    std::string::size_type start = readme.find("```cpp\n");
-    ASSERT_NE(std::string::npos, start);
+    std::string example = ReadFile(std::string(IP_SOURCE_DIR) + "/examples/" + exampleName);
+    std::string::size_type start = std::string::npos;
+    std::string::size_type from = 0;
+    for (int i = 0; i <= block; ++i) {
+        start = readme.find("```cpp\n", from);
+        ASSERT_NE(std::string::npos, start) << "README has no C++ block " << block;
+        from = start + 7;
+    }
     start += 7;
     std::string::size_type end = readme.find("```", start);
     ASSERT_NE(std::string::npos, end);
@@ -218,10 +245,15 @@ TEST(MinimalHostTest, ReadmeShowsTheExamplesOwnCode) {
         std::string line = Trimmed(readme.substr(pos, eol - pos));
         pos = eol + 1;
         if (line.empty()) continue;
-        EXPECT_EQ(1u, exampleLines.count(line)) << "README line not in examples/minimal_host.cpp: " << line;
+        EXPECT_EQ(1u, exampleLines.count(line)) << "README line not in examples/" << exampleName << ": " << line;
         ++checked;
     }
     EXPECT_GT(checked, 10);
+}
+
+TEST(MinimalHostTest, ReadmeShowsTheExamplesOwnCode) {
+    ExpectReadmeBlockFromExample(0, "minimal_host.cpp");
+    ExpectReadmeBlockFromExample(1, "invoice_host.cpp");
 }
 
 }  // namespace
