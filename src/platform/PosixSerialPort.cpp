@@ -41,8 +41,18 @@ uint32_t PosixSerialPort::Open(const std::string &path, std::unique_ptr<SerialPo
 PosixSerialPort::~PosixSerialPort() {
     // Unsent output after a timed-out write would make close() wait out the driver's closing
     // time (30 s on a UART).
-    ::tcflush(fd_.Get(), TCOFLUSH);
+    DiscardQueuedOutput();
     ::ioctl(fd_.Get(), TIOCNXCL);
+}
+
+int PosixSerialPort::DiscardQueuedOutput() {
+    // Only what still waits in the driver is discarded, and when the driver says nothing waits
+    // there is nothing to do. A UART's count is exact. A pseudo-terminal always says 0, yet a
+    // flush there drops bytes its reader has not taken yet, so the printer's emulator would lose
+    // the end of the last command.
+    int queued = 0;
+    if (::ioctl(fd_.Get(), TIOCOUTQ, &queued) == 0 && queued == 0) return 0;
+    return ::tcflush(fd_.Get(), TCOFLUSH);
 }
 
 uint32_t PosixSerialPort::Configure(const SerialLineSettings &settings) {
@@ -122,7 +132,7 @@ uint32_t PosixSerialPort::ClearReceiveBuffer() {
 }
 
 uint32_t PosixSerialPort::ClearTransmitBuffer() {
-    return ::tcflush(fd_.Get(), TCOFLUSH) == 0 ? 0 : static_cast<uint32_t>(errno);
+    return DiscardQueuedOutput() == 0 ? 0 : static_cast<uint32_t>(errno);
 }
 
 }  // namespace invoiceprint

@@ -26,6 +26,8 @@ public:
 
 private:
     explicit PosixSerialPort(UniqueFd fd) : fd_(std::move(fd)) {}
+    // tcflush's result (0 or -1 with errno), or 0 without a call when nothing is queued.
+    int DiscardQueuedOutput();
     // The write time-out for count bytes in ms; 0 when none is set (the write may block).
     uint64_t WriteBudgetMs(uint64_t count) const;
 

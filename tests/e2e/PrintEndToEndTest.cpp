@@ -336,12 +336,9 @@ TEST_F(PrintEndToEnd, ThreeCopyInvoiceOnASerialPort) {
     Document invoice(host->CreateInvoiceData());
     FillExampleInvoice(invoice);
     EXPECT_EQ(host->PrintInvoice(invoice.get()), 1);
-    std::string received = printer.Received();
-    // Each command sequence starts by clearing the port's buffers. On a UART the previous
-    // sequence has been drained by then; a pseudo-terminal cannot wait for its reader, so the
-    // preamble, cleared a moment after it was written, may never reach this side.
-    if (received.compare(0, kPreamble.size(), kPreamble) != 0) received = kPreamble + received;
-    ExpectGolden("invoice-three-copies.prn", received, false);
+    // Each command sequence starts by clearing the port's buffers; nothing already sent may be
+    // lost by that, so the line carries exactly what the file device receives.
+    ExpectGolden("invoice-three-copies.prn", printer.Received(), false);
 }
 
 TEST_F(PrintEndToEnd, SingleCopyMode) {
