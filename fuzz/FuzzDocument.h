@@ -118,6 +118,12 @@ inline void CheckLayoutAndCompact(int composed, std::vector<uint8_t> &page, int 
     if (composed > static_cast<int>(page.size())) std::abort();
     const int sent = invoiceprint::CompactPageLines(page.data(), composed, lineWidth);
     if (sent < 0 || sent > composed) std::abort();
+    // Without a line width there is nothing to compact: the page is refused as empty and left
+    // as it was (the job tells the operator and sends nothing of it).
+    if (lineWidth < 1) {
+        if (sent != 0) std::abort();
+        return;
+    }
     for (int i = sent; i < composed; ++i) {
         if (page[static_cast<size_t>(i)] != 0) std::abort();
     }
