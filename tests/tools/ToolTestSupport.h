@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TextCodec.h"
+#include "support/TestFiles.h"
 
 namespace invoiceprint {
 namespace tooltest {
@@ -24,42 +25,12 @@ struct ToolRun {
     std::string err;
 };
 
-inline std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteFile(const std::string &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 inline std::string SourcePath(const std::string &relative) { return std::string(IP_SOURCE_DIR) + "/" + relative; }
 
-// A fresh directory, removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
-                              std::string("/invoice-print-test.XXXXXX");
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
-    }
-    ~TempDir() {
-        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-
-    const std::string &path() const { return path_; }
-    std::string File(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using testsupport::TempDir;
 
 // Runs the tool with args in directory dir, standard input from /dev/null.
 inline ToolRun RunTool(const std::string &dir, const std::vector<std::string> &args,
