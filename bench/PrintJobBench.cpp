@@ -17,6 +17,8 @@
 #include "device/BillPrinter.h"
 #include "platform/Env.h"
 
+#include "support/PseudoTerminal.h"
+
 namespace {
 
 using namespace invoiceprint;
@@ -50,13 +52,7 @@ private:
 class PtyReader {
 public:
     PtyReader() {
-        char name[256];
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
-        name_ = name;
+        if (!testsupport::OpenRawPseudoTerminal(&master_, &slave_, &name_)) return;
         reader_ = std::thread([this] {
             char buffer[4096];
             while (!stop_) {

@@ -21,6 +21,8 @@
 #include "invoiceprint/InvoicePrint.h"
 #include "support/JobFixtures.h"
 
+#include "support/PseudoTerminal.h"
+
 namespace {
 
 using jobfixtures::Gbk;
@@ -237,13 +239,7 @@ public:
     };
 
     PtyPrinter() {
-        char name[256];
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
-        name_ = name;
+        if (!testsupport::OpenRawPseudoTerminal(&master_, &slave_, &name_)) return;
         reader_ = std::thread([this] { Read(); });
     }
     ~PtyPrinter() {

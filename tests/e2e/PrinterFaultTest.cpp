@@ -25,6 +25,8 @@
 #include "support/JobFixtures.h"
 #include "support/ProcessCounters.h"
 
+#include "support/PseudoTerminal.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -120,14 +122,8 @@ public:
     enum class Fault { None, Unplug, HoldOff, XoffByte };
 
     FaultLine() {
-        char name[256];
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
+        if (!testsupport::OpenRawPseudoTerminal(&master_, &slave_, &name_)) return;
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-        name_ = name;
     }
     ~FaultLine() {
         Finish();

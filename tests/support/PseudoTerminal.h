@@ -15,6 +15,19 @@
 
 namespace testsupport {
 
+// Opens a pseudo-terminal pair with the slave in raw mode, as a printer's line is. false when no
+// pair can be had; then master and slave stay as they were.
+inline bool OpenRawPseudoTerminal(int *master, int *slave, std::string *slavePath) {
+    char name[256];
+    if (openpty(master, slave, name, nullptr, nullptr) != 0) return false;
+    termios t{};
+    tcgetattr(*slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(*slave, TCSANOW, &t);
+    *slavePath = name;
+    return true;
+}
+
 class PseudoTerminal {
 public:
     PseudoTerminal() {
