@@ -8,6 +8,7 @@
 #include "device/BillPrinter.h"
 #include "layout/InvoicePage.h"
 #include "template/PrintTemplate.h"
+#include "template/TemplateLoader.h"
 
 namespace invoiceprint {
 
@@ -50,6 +51,24 @@ private:
     int count_ = 0;
 };
 
+// Whether a trial layout that holds every item shows that each shorter trial fits as well. On a
+// variable-length form the trial invoice only grows, one item at a time: the item rows of a
+// shorter trial are the first rows of the longer one, and everything below the details moves
+// down by the rows the further items take. A longer trial therefore fails wherever a shorter one
+// does, unless an element's start row, which is kept to 16 bits, wraps round to the top of the
+// page. It cannot wrap while the details' start row and the blank rows after them leave room
+// below 65536 for the most detail rows and for every row the elements below can reserve on a
+// page that fits (at most the trial page's rows each, and a trial page has at most one row for
+// every two bytes of the check buffer).
+bool LongestTrialDecides(const InvoiceTemplate &invoice, uint32_t detailStartRow) {
+    constexpr int kElementsBelowDetails = kInvoiceElementCount;
+    constexpr int kRowsBelowDetails = kElementsBelowDetails * (kCheckBufferSize / 2);
+    constexpr int kRowLimit = 0x10000 - 1 - kMaxDetailLines - kRowsBelowDetails;
+    static_assert(kRowLimit > 0, "a template with its details near the top always qualifies");
+    const uint32_t start = (detailStartRow & 0xFFFF) + (static_cast<uint32_t>(invoice.blankLinesAfterDetails) & 0xFFFF);
+    return invoice.invoiceType != 0 && start < static_cast<uint32_t>(kRowLimit);
+}
+
 }  // namespace
 
 int CBillPrinter::CheckInvoice(const CheckItemList &list, const InvoiceCheckRecord &limits) {
@@ -80,6 +99,20 @@ int CBillPrinter::CheckInvoice(const CheckItemList &list, const InvoiceCheckReco
             invoiceTotal = 0;
             trial.Restart();
         };
+        auto layOut = [&](const TrialInvoice &t) {
+            std::fill(pageBuffer.begin(), pageBuffer.begin() + kCheckBufferSize, 0);
+            return ComposeInvoicePage(t.Record(), pageBuffer.data(), kCheckBufferSize, kTrialWithoutCommands);
+        };
+
+        // One layout of every item stands for the hundred trials of a long roll invoice when it
+        // fits; when it does not, the trials run one by one to find the item that does not fit.
+        // The last trial leaves the same page in the buffer either way.
+        bool everyTrialFits = false;
+        if (variable && LongestTrialDecides(invoice, TheTemplate().detailStartRow)) {
+            TrialInvoice whole(count);
+            for (int j = 0; j < count; ++j) whole.Add(items[j].Item);
+            everyTrialFits = layOut(whole) >= 0;
+        }
 
         int i = 0;
         while (i < count) {
@@ -96,9 +129,7 @@ int CBillPrinter::CheckInvoice(const CheckItemList &list, const InvoiceCheckReco
             }
             if (checkTotal > allowance) return -5;
 
-            std::fill(pageBuffer.begin(), pageBuffer.begin() + kCheckBufferSize, 0);
-            const int laidOut = ComposeInvoicePage(trial.Record(), pageBuffer.data(), kCheckBufferSize,
-                                                   kTrialWithoutCommands);
+            const int laidOut = everyTrialFits ? 0 : layOut(trial);
             const bool last = i == count - 1;
             if (laidOut < 0) {
                 if (laidOut != -2) return -6;

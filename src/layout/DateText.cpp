@@ -46,6 +46,25 @@ uint32_t BigEndian32(const uint8_t *bytes) {
     return value;
 }
 
+// Appends fen as yuan with two decimals ("%u.%02u" of fen / 100 and fen % 100). Written out by
+// hand because it runs for every item of every trial layout of the invoice check, where the
+// formatted-output machinery costs more than the rest of the item's layout.
+void AppendYuan(uint32_t fen, NumberText &out) {
+    char text[16];
+    char *end = text + sizeof text;
+    char *p = end;
+    const uint32_t cents = fen % 100;
+    *--p = static_cast<char>('0' + cents % 10);
+    *--p = static_cast<char>('0' + cents / 10);
+    *--p = '.';
+    uint32_t yuan = fen / 100;
+    do {
+        *--p = static_cast<char>('0' + yuan % 10);
+        yuan /= 10;
+    } while (yuan != 0);
+    out.Append(p, static_cast<size_t>(end - p));
+}
+
 }  // namespace
 
 void FormatInvoiceNo(int32_t invoiceNo, NumberText &out) {
@@ -73,17 +92,14 @@ void FormatFiscalCode(const uint8_t (&fiscalCode)[8], NumberText &out) {
 }
 
 void FormatItemAmount(int32_t fen, NumberText &out) {
-    uint32_t value = static_cast<uint32_t>(fen);
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%02u", value / 100, value % 100);
-    Set(out, text);
+    out.Clear();
+    AppendYuan(static_cast<uint32_t>(fen), out);
 }
 
 void FormatTotalFigures(int32_t fen, bool refund, NumberText &out) {
-    uint32_t value = static_cast<uint32_t>(fen);
-    char text[24];
-    std::snprintf(text, sizeof text, "%s%s%u.%02u", gbk::kTxtYuanSign, refund ? "-" : "", value / 100, value % 100);
-    Set(out, text);
+    Set(out, gbk::kTxtYuanSign);
+    if (refund) out.Append("-");
+    AppendYuan(static_cast<uint32_t>(fen), out);
 }
 
 void FormatIssueDate(uint32_t packed, bool withTime, NumberText &out) {

@@ -16,10 +16,12 @@ class CTextBuffer {
     static_assert(N >= 1, "room for the terminator");
 
 public:
-    CTextBuffer() { bytes_.fill('\0'); }
+    // Only the terminator is written: the bytes past it are never read, and a page lays out
+    // hundreds of these.
+    CTextBuffer() { bytes_[0] = '\0'; }
 
     void Clear() {
-        bytes_.fill('\0');
+        bytes_[0] = '\0';
         length_ = 0;
     }
 

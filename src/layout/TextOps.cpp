@@ -48,7 +48,9 @@ int PlaceText(TextRow row, int end, int start, const char *text, int length, int
 }
 
 int WrapText(const char *text, WrappedLines &lines, int width, int maxLines, bool allowTruncate) {
-    for (auto &line : lines) line.fill('\0');
+    // Only the terminators are written, not the whole 2.5 KB work area: every item of every
+    // trial layout wraps its name here.
+    for (auto &line : lines) line[0] = '\0';
     const int64_t textLength = static_cast<int64_t>(std::strlen(text));
     int64_t labelRoom = 0;
     const char *colon = std::strchr(text, ':');
@@ -73,6 +75,7 @@ int WrapText(const char *text, WrappedLines &lines, int width, int maxLines, boo
             last = false;
         }
         std::memcpy(lines[static_cast<size_t>(count)].data(), rest, static_cast<size_t>(take));
+        lines[static_cast<size_t>(count)][static_cast<size_t>(take)] = '\0';
         ++count;
         pos += take;
         if (last) break;

@@ -57,8 +57,9 @@ int PlaceText(TextRow row, int end, int start, const char *text, int length, int
 // of width bytes, each cut moved back one byte where it would split a character. The first line
 // also gets room for a leading label: the bytes up to and including the first ":" when the text
 // holds one and does not hold "日期", else up to and including the first "：". A line never
-// exceeds kWrappedLineSize - 1 bytes; a longer cut continues on the next line. lines is cleared
-// first; an empty text gives one empty line.
+// exceeds kWrappedLineSize - 1 bytes; a longer cut continues on the next line. Every line of lines
+// is an empty string first; a produced line is its bytes and a NUL (the bytes past a line's NUL
+// are left as they were). An empty text gives one empty line.
 // Returns the number of lines, or -1 when text is left over and allowTruncate is false (text
 // left over is otherwise dropped).
 int WrapText(const char *text, WrappedLines &lines, int width, int maxLines, bool allowTruncate);

@@ -115,6 +115,41 @@ TEST_F(InvoiceCheckTest, VariableFormIsNeverSplit) {
     EXPECT_EQ(Check(l), -5);
 }
 
+// On a roll the first failure in item order decides, whether it is the detail rows running out or
+// an amount, and only the items up to it are marked.
+TEST_F(InvoiceCheckTest, VariableFormReportsTheFirstFailureInItemOrder) {
+    const char *longName = "ABCDEFGHIJKL";  // two detail rows
+    struct Case {
+        std::vector<int32_t> amounts;
+        std::vector<int> longItems;
+        int32_t single;
+        int expected;
+        std::vector<uint32_t> marks;
+    } cases[] = {
+        // Four rows: the third item's rows run out before the fourth item's amount is seen.
+        {{10, 10, 10, 900}, {1, 2}, 500, -2, {0, 0, 0, 7}},
+        // The second item's amount comes before the rows run out.
+        {{10, 900, 10, 10}, {1, 2}, 500, -4, {0, 0, 7, 7}},
+        // The total passes the single limit at the third item, whose rows still fit.
+        {{200, 200, 200, 10}, {1}, 500, -5, {0, 0, 0, 7}},
+        // Everything fits: the invoice of exactly maxLines items is marked at its end.
+        {{10, 10, 10, 10}, {}, 500, 0, {0, 0, 0, 1}},
+        {{10, 10, 10}, {}, 500, 0, {0, 0, 0}},
+        {{10, 10, 10}, {2}, 500, 0, {0, 0, 0}},
+    };
+    Load(1, 4);
+    for (const Case &c : cases) {
+        SetItems(c.amounts);
+        for (int k : c.longItems) std::strcpy(items[static_cast<size_t>(k)].Item.Name, longName);
+        Limits l;
+        l.single = c.single;
+        EXPECT_EQ(Check(l), c.expected) << ::testing::PrintToString(c.amounts);
+        std::vector<uint32_t> marks;
+        for (const CheckItem &item : items) marks.push_back(item.EndsInvoice);
+        EXPECT_EQ(marks, c.marks) << ::testing::PrintToString(c.amounts);
+    }
+}
+
 TEST_F(InvoiceCheckTest, ItemTooLargeForAnEmptyInvoice) {
     const char *longName = "ABCDEFGHIJKL";  // wider than the name column: two detail rows
     Load(0, 1);
