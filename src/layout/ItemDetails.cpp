@@ -50,9 +50,9 @@ bool BuildColumnTable(const DetailArea &details, ColumnPlace (&places)[4]) {
 template <size_t N>
 struct ItemText {
     explicit ItemText(const char *field) {
-        std::memcpy(bytes, field, N);
-        bytes[N] = '\0';
-        length = static_cast<int>(std::strlen(bytes));
+        length = static_cast<int>(strnlen(field, N));
+        std::memcpy(bytes, field, static_cast<size_t>(length));
+        bytes[length] = '\0';
     }
     char bytes[N + 1];
     int length;
@@ -113,15 +113,13 @@ int LayoutItemDetails(const PageRows &rows, int rowCount, LayoutState &state, co
     cursor = static_cast<int32_t>(config.detailStartRow + 1 + static_cast<uint32_t>(state.extraLines));
     if ((r = AdvanceRow(state, cursor, 0, rowCount, false)) < 0) return r;
 
-    std::vector<uint8_t> numberRow, compactRow;
+    std::vector<uint8_t> numberRow;
     try {
         numberRow.resize(static_cast<size_t>(lineWidth));
-        compactRow.resize(static_cast<size_t>(lineWidth));
     } catch (const std::bad_alloc &) {
         return kResultNoMessage;
     }
     const TextRow numberImage{numberRow.data(), lineWidth};
-    const TextRow compactImage{compactRow.data(), lineWidth};
     const int widths[4] = {details.nameWidth, details.quantityWidth, details.unitPriceWidth, details.amountWidth};
     const int aligns[4] = {AlignLeft, details.quantityAlign, details.unitPriceAlign, details.amountAlign};
     const int nameStart = places[ColumnName].start;
@@ -134,26 +132,25 @@ int LayoutItemDetails(const PageRows &rows, int rowCount, LayoutState &state, co
         InvoiceItem item;
         std::memcpy(&item, items + k, sizeof item);
         int nameLimit = details.nameWidth;
-        std::fill(numberRow.begin(), numberRow.end(), ' ');
-        std::fill(compactRow.begin(), compactRow.end(), ' ');
         ItemText<20> name(item.Name), quantity(item.Quantity), unitPrice(item.UnitPrice);
         NumberText amount;
         FormatItemAmount(item.AmountFen, amount);
         const char *texts[4] = {name.bytes, quantity.bytes, unitPrice.bytes, amount.Text()};
         const int lengths[4] = {name.length, quantity.length, unitPrice.length, amount.Length()};
 
+        // Numbers too wide for their configured columns all move to the compact fallback columns.
         bool overflow = false;
         for (int c = ColumnQuantity; c <= ColumnAmount; ++c) overflow = overflow || lengths[c] > widths[c];
+        std::fill(numberRow.begin(), numberRow.end(), ' ');
         for (int c = ColumnQuantity; c <= ColumnAmount; ++c) {
-            int start = places[c].fallbackStart;
-            PlaceText(compactImage, start + kFallbackNumberWidth, start, texts[c], lengths[c], aligns[c]);
-            if (!overflow) PlaceText(numberImage, places[c].start + widths[c], places[c].start, texts[c], lengths[c], aligns[c]);
+            if (overflow) {
+                const int start = places[c].fallbackStart;
+                PlaceText(numberImage, start + kFallbackNumberWidth, start, texts[c], lengths[c], aligns[c]);
+            } else {
+                PlaceText(numberImage, places[c].start + widths[c], places[c].start, texts[c], lengths[c], aligns[c]);
+            }
         }
-        if (name.length > nameLimit) nameLimit = kFallbackNameWidth;
-        if (overflow) {
-            numberRow = compactRow;
-            nameLimit = kFallbackNameWidth;
-        }
+        if (name.length > nameLimit || overflow) nameLimit = kFallbackNameWidth;
 
         // The name wraps within the row from its own column.
         WrappedLines lines;

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "template/PrintTemplate.h"
 
 namespace invoiceprint {
 
 TextRow PageRows::Row(int rowNumber) const {
-    if (rowNumber < 1 || rowNumber > Count()) return TextRow{};
-    return TextRow{starts_[static_cast<size_t>(rowNumber - 1)], width_};
+    if (rowNumber < 1 || rowNumber > count_) return TextRow{};
+    return TextRow{base_ + static_cast<size_t>(rowNumber - 1) * (static_cast<size_t>(width_) + 2), width_};
 }
 
 int RowStride() { return std::max(TheTemplate().invoice.lineWidth, 0) + 2; }
@@ -35,13 +34,8 @@ int InitPageBuffer(uint8_t *buffer, int length, PageRows &rows, int &rowCount, i
     }
     const int64_t rowBytes = count * stride;
     if (rowBytes < length) std::memset(buffer + rowBytes, '\0', static_cast<size_t>(length - 1 - rowBytes));
-    try {
-        rows.starts_.reserve(static_cast<size_t>(count));
-        for (int64_t r = 0; r < count; ++r) rows.starts_.push_back(buffer + r * stride);
-    } catch (const std::bad_alloc &) {
-        rows = PageRows{};
-        return kResultNoMessage;
-    }
+    rows.base_ = buffer;
+    rows.count_ = static_cast<int>(count);
     rows.width_ = static_cast<int>(width);
     rowCount = static_cast<int>(count);
     usedLength = static_cast<int>(rowBytes + 1);

@@ -10,7 +10,6 @@
 #define INVOICEPRINT_LAYOUT_PAGEMODEL_H
 
 #include <cstdint>
-#include <vector>
 
 #include "layout/TextOps.h"
 
@@ -53,13 +52,13 @@ struct ElementPosition {
     uint32_t row = 0;
 };
 
-// The row table of one page, built by InitPageBuffer over the caller's buffer. It points into
-// that buffer and must not outlive it.
+// The rows of one page, set up by InitPageBuffer over the caller's buffer. It points into that
+// buffer and must not outlive it.
 class PageRows {
 public:
     PageRows() = default;
 
-    int Count() const { return static_cast<int>(starts_.size()); }
+    int Count() const { return count_; }
     int Width() const { return width_; }
     // Row rowNumber (1-based) as its lineWidth text bytes; an empty TextRow outside 1..Count(), so
     // nothing can be written outside the page.
@@ -67,7 +66,8 @@ public:
 
 private:
     friend int InitPageBuffer(uint8_t *, int, PageRows &, int &, int &);
-    std::vector<uint8_t *> starts_;
+    uint8_t *base_ = nullptr;
+    int count_ = 0;
     int width_ = 0;
 };
 
@@ -75,10 +75,9 @@ private:
 int RowStride();
 
 // Fills buffer with spaces, ends every whole row with two NULs, clears the bytes after the last
-// row but the very last byte, and builds rows over it. rowCount = (length - 1) / stride.
+// row but the very last byte, and sets rows over it. rowCount = (length - 1) / stride.
 // Returns usedLength = rowCount x stride + 1; -4 when no row fits, when a fixed-length invoice
-// template's details.maxLines + 1 rows do not fit, or when lineWidth is negative; -1 when the row
-// table cannot be built.
+// template's details.maxLines + 1 rows do not fit, or when lineWidth is negative.
 int InitPageBuffer(uint8_t *buffer, int length, PageRows &rows, int &rowCount, int &usedLength);
 
 // The kind of the element with the smallest position row x lineWidth + col (unsigned 32-bit)
