@@ -26,77 +26,153 @@ size_t CharLength(const char *text, size_t i, size_t length) {
 
 // One line as the lookups see it: leading blanks skipped, cut at the window (never inside a
 // character) so that no line of any length can overrun the work area.
-class LineWindow {
-public:
-    explicit LineWindow(const char *line) {
-        while (*line == ' ' || *line == kTab) ++line;
-        size_t available = std::strlen(line);
-        size_t i = 0;
-        while (i < available) {
-            size_t step = CharLength(line, i, available);
+struct IndexedLine {
+    const char *text = nullptr;  // after the leading blanks; null for an entry not placed
+    size_t length = 0;           // of the whole rest of the line
+    size_t window = 0;           // bytes that take part in matching
+    size_t equals = std::string_view::npos;  // the first "=" within the window
+    // The line holds a "[" of its own within the window. A "[" that is the second byte of a
+    // two-byte character belongs to that character: names and captions with such characters
+    // are common and must not end their section.
+    bool bracket = false;
+};
+
+// The first CR or LF in [from, end), or end: two vector scans instead of a test of every byte.
+template <typename Char>
+Char *FindLineEnd(Char *from, Char *end) {
+    const void *lf = std::memchr(from, '\n', static_cast<size_t>(end - from));
+    Char *limit = lf != nullptr ? from + (static_cast<const char *>(lf) - from) : end;
+    const void *cr = std::memchr(from, '\r', static_cast<size_t>(limit - from));
+    return cr != nullptr ? from + (static_cast<const char *>(cr) - from) : limit;
+}
+
+IndexedLine IndexLine(const char *line) {
+    IndexedLine out;
+    if (line == nullptr) return out;
+    while (*line == ' ' || *line == kTab) ++line;
+    out.text = line;
+    out.length = std::strlen(line);
+    // Only a line longer than the window needs its characters walked to find the cut.
+    size_t i = out.length;
+    if (out.length > static_cast<size_t>(kTemplateLineWindow)) {
+        i = 0;
+        while (i < out.length) {
+            size_t step = CharLength(line, i, out.length);
             if (i + step > static_cast<size_t>(kTemplateLineWindow)) break;
             i += step;
         }
-        std::memcpy(bytes_.data(), line, i);
-        bytes_[i] = '\0';
-        length_ = i;
     }
-
-    std::string_view view() const { return std::string_view(bytes_.data(), length_); }
-
-    // True when the line holds a "[" of its own. A "[" that is the second byte of a two-byte
-    // character belongs to that character: names and captions with such characters are common
-    // and must not end their section.
-    bool HasOpeningBracket() const {
-        for (size_t i = 0; i < length_;) {
-            size_t step = CharLength(bytes_.data(), i, length_);
-            if (step == 1 && bytes_[i] == '[') return true;
-            i += step;
+    out.window = i;
+    if (std::memchr(line, '[', out.window) != nullptr) {
+        for (size_t j = 0; j < out.window;) {
+            size_t step = CharLength(line, j, out.window);
+            if (step == 1 && line[j] == '[') {
+                out.bracket = true;
+                break;
+            }
+            j += step;
         }
-        return false;
     }
-
-private:
-    std::array<char, kTemplateLineWindow + 1> bytes_{};
-    size_t length_ = 0;
-};
-
-// Whether a line's window begins with a section header, without copying the line: a header of
-// at most the window's size that the line begins with (after its blanks) lies wholly inside the
-// window, and a longer one can never match it. Every lookup scans the block from its top for the
-// header, so this runs for every line before the section on every lookup.
-bool BeginsWith(const char *line, const std::string &header) {
-    if (header.size() > static_cast<size_t>(kTemplateLineWindow)) return false;
-    while (*line == ' ' || *line == kTab) ++line;
-    return line[0] == header[0] && std::strncmp(line, header.c_str(), header.size()) == 0;
+    const void *equals = std::memchr(line, '=', out.window);
+    if (equals != nullptr) out.equals = static_cast<size_t>(static_cast<const char *>(equals) - line);
+    return out;
 }
 
 }  // namespace
 
+class TemplateLineIndex {
+public:
+    explicit TemplateLineIndex(const TemplateLines &lines) {
+        lines_.reserve(static_cast<size_t>(lines.count()));
+        for (int i = 0; i < lines.count(); ++i) {
+            lines_.push_back(IndexLine(lines.line(i)));
+            if (lines_.back().text != nullptr && lines_.back().text[0] == '[') headers_.push_back(i);
+        }
+    }
+
+    // The line of the first header "[section]" a line begins with (after its blanks; anything may
+    // follow), or -1. The loader asks for one section many times in a row, so the last answer is
+    // kept.
+    int FindSection(const char *section) const {
+        const std::string_view name(section);
+        if (lastSectionLine_ != kNotAsked && name == lastSection_) return lastSectionLine_;
+        lastSection_.assign(name);
+        lastSectionLine_ = -1;
+        // A header longer than the window could never have been matched.
+        if (name.size() + 2 <= static_cast<size_t>(kTemplateLineWindow)) {
+            for (int i : headers_) {
+                const IndexedLine &line = lines_[static_cast<size_t>(i)];
+                if (line.length >= name.size() + 2 && line.text[name.size() + 1] == ']' &&
+                    std::memcmp(line.text + 1, name.data(), name.size()) == 0) {
+                    lastSectionLine_ = i;
+                    break;
+                }
+            }
+        }
+        return lastSectionLine_;
+    }
+
+    int count() const { return static_cast<int>(lines_.size()); }
+    const IndexedLine &line(int i) const { return lines_[static_cast<size_t>(i)]; }
+
+private:
+    static constexpr int kNotAsked = -2;
+    std::vector<IndexedLine> lines_;
+    std::vector<int> headers_;  // lines that begin with "["
+    mutable std::string lastSection_;
+    mutable int lastSectionLine_ = kNotAsked;
+};
+
+TemplateLines::TemplateLines() = default;
+TemplateLines::~TemplateLines() = default;
+
+const TemplateLineIndex &TemplateLines::index() const {
+    if (!index_) index_ = std::make_unique<TemplateLineIndex>(*this);
+    return *index_;
+}
+
+void TemplateLines::dropIndex() const { index_.reset(); }
+
 int TerminateLines(char *text, int length) {
     if (length <= 0) return 0;
-    for (int i = 0; i < length; ++i) {
-        if (text[i] == '\r' || text[i] == '\n') text[i] = '\0';
-    }
+    char *const end = text + length;
+    for (char *p = text; (p = FindLineEnd(p, end)) != end;) *p++ = '\0';
     return length;
 }
 
 int RemoveByte(char *text, int length, char byte) {
     if (length <= 0) return 0;
-    int kept = 0;
-    for (int i = 0; i < length; ++i) {
-        if (text[i] != byte) text[kept++] = text[i];
+    // Runs between the removed bytes move down whole; a text without the byte is only scanned.
+    char *const end = text + length;
+    char *gap = static_cast<char *>(std::memchr(text, byte, static_cast<size_t>(length)));
+    if (gap == nullptr) {
+        *end = '\0';
+        return length;
     }
-    std::memset(text + kept, 0, static_cast<size_t>(length - kept));
+    char *out = gap;
+    for (char *run = gap + 1; run < end;) {
+        char *next = static_cast<char *>(std::memchr(run, byte, static_cast<size_t>(end - run)));
+        char *runEnd = next == nullptr ? end : next;
+        std::memmove(out, run, static_cast<size_t>(runEnd - run));
+        out += runEnd - run;
+        run = runEnd + 1;
+    }
+    const int kept = static_cast<int>(out - text);
+    std::memset(out, 0, static_cast<size_t>(length - kept));
     text[kept] = '\0';
     return kept;
 }
 
 int SplitLines(char *text, int length, TemplateLines *lines) {
+    lines->dropIndex();
     lines->lines_.clear();
     int ends = 0;
+    // Pairs are counted from the left: a NUL that begins a pair is never the second of another.
     for (int pos = 0; pos < length - 1;) {
-        if (text[pos] == '\0' && text[pos + 1] == '\0') {
+        const void *nul = std::memchr(text + pos, '\0', static_cast<size_t>(length - 1 - pos));
+        if (nul == nullptr) break;
+        pos = static_cast<int>(static_cast<const char *>(nul) - text);
+        if (text[pos + 1] == '\0') {
             ++ends;
             pos += 2;
         } else {
@@ -120,6 +196,7 @@ int SplitLines(char *text, int length, TemplateLines *lines) {
 }
 
 void StripComments(const TemplateLines &lines) {
+    lines.dropIndex();
     for (int i = 0; i < lines.count(); ++i) {
         char *line = lines.line(i);
         if (line == nullptr) continue;
@@ -158,34 +235,28 @@ int GetKeyText(const TemplateLines &lines, const char *section, const char *key,
         return -1;
     }
 
-    const std::string header = std::string("[") + section + "]";
+    const TemplateLineIndex &index = lines.index();
     const std::string_view searched(key);
-    int i = 0;
-    for (; i < lines.count(); ++i) {
-        if (lines.line(i) == nullptr) continue;
-        if (BeginsWith(lines.line(i), header)) break;
+    // A missing section is searched from past the last line: nothing is found.
+    const int header = index.FindSection(section);
+    const int first = header < 0 ? index.count() : header + 1;
+    for (int i = first; i < index.count(); ++i) {
+        const IndexedLine &line = index.line(i);
+        if (line.text == nullptr) continue;
+        if (line.bracket) break;
+        if (line.equals == std::string_view::npos) continue;
+        const std::string_view text(line.text, line.window);
+        if (text.substr(0, line.equals).find(searched) == std::string_view::npos) continue;
+
+        // The value is what follows the "=" within the window, without its outer spaces.
+        std::string_view value = text.substr(line.equals + 1);
+        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+        if (value.size() > static_cast<size_t>(destinationSize - 1)) break;
+        std::memcpy(destination, value.data(), value.size());
+        return static_cast<int>(value.size());
     }
 
-    for (++i; i < lines.count(); ++i) {
-        if (lines.line(i) == nullptr) continue;
-        LineWindow window(lines.line(i));
-        if (window.HasOpeningBracket()) break;
-        std::string_view text = window.view();
-        size_t equals = text.find('=');
-        if (equals == std::string_view::npos) continue;
-        if (text.substr(0, equals).find(searched) == std::string_view::npos) continue;
-
-        std::array<char, kTemplateLineWindow + 1> value{};
-        std::string_view raw = text.substr(equals + 1);
-        std::memcpy(value.data(), raw.data(), raw.size());
-        TrimSpaces(value.data(), static_cast<int>(value.size()));
-        size_t valueLength = std::strlen(value.data());
-        if (valueLength > static_cast<size_t>(destinationSize - 1)) break;
-        std::memcpy(destination, value.data(), valueLength);
-        return static_cast<int>(valueLength);
-    }
-
-    std::memset(destination, 0, static_cast<size_t>(destinationSize));
     std::memcpy(destination, defaultText, defaultLength);
     return static_cast<int>(defaultLength);
 }
@@ -216,19 +287,25 @@ int NormalizeLineEnds(const char *text, int length, std::vector<char> *out) {
         out->push_back('\0');
         return 0;
     }
-    out->reserve(static_cast<size_t>(length) * 2 + 1);
-    for (int i = 0; i < length; ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            out->push_back('\r');
-            out->push_back('\n');
-            if (c == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;
-        } else {
-            out->push_back(c);
-        }
+    out->resize(static_cast<size_t>(length) * 2 + 1);
+    char *to = out->data();
+    const char *from = text;
+    const char *const end = text + length;
+    while (from < end) {
+        // Text between line ends is copied a run at a time.
+        const char *run = from;
+        from = FindLineEnd(from, end);
+        std::memcpy(to, run, static_cast<size_t>(from - run));
+        to += from - run;
+        if (from == end) break;
+        const bool pair = *from == '\r' && from + 1 < end && from[1] == '\n';
+        *to++ = '\r';
+        *to++ = '\n';
+        from += pair ? 2 : 1;
     }
-    int result = static_cast<int>(out->size());
-    out->push_back('\0');
+    const int result = static_cast<int>(to - out->data());
+    *to = '\0';
+    out->resize(static_cast<size_t>(result) + 1);
     return result;
 }
 

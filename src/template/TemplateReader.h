@@ -23,6 +23,7 @@
 #define INVOICEPRINT_TEMPLATE_TEMPLATEREADER_H
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace invoiceprint {
@@ -30,12 +31,20 @@ namespace invoiceprint {
 // Bytes of a line that take part in matching, after its leading blanks.
 constexpr int kTemplateLineWindow = 255;
 
+class TemplateLineIndex;
+
 // The line table of one prepared block: pointers into the block copy, which must outlive it.
 // Entries the split could not place (text out of step after a stray line end) are null; lookups
 // pass over them.
+//
+// The first lookup indexes the lines (where each one's window, "=" and "[" stand, and which
+// lines can be headers), so that a template's few hundred lookups do not each rescan the block.
+// The index is dropped by SplitLines and StripComments; the lines must not be changed otherwise
+// once looked up.
 class TemplateLines {
 public:
-    TemplateLines() = default;
+    TemplateLines();
+    ~TemplateLines();
     TemplateLines(const TemplateLines &) = delete;
     TemplateLines &operator=(const TemplateLines &) = delete;
 
@@ -43,9 +52,14 @@ public:
     // Null for an entry that was counted but not placed.
     char *line(int index) const { return lines_[static_cast<size_t>(index)]; }
 
+    // The index of the lines as they stand, built on first use.
+    const TemplateLineIndex &index() const;
+    void dropIndex() const;
+
 private:
     friend int SplitLines(char *text, int length, TemplateLines *lines);
     std::vector<char *> lines_;
+    mutable std::unique_ptr<TemplateLineIndex> index_;
 };
 
 // Replaces every CR and LF among the first length bytes by NUL. Returns length (0 for a
