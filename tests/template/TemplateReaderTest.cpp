@@ -142,6 +142,32 @@ TEST(TemplateReader, LookupThatCannotRunReportsMinusOne) {
     EXPECT_EQ(block.Int("s", "k", 17), 1);
 }
 
+// Lookups go back and forth between sections, and a table split or cleaned again after a lookup
+// is read as it now stands.
+TEST(TemplateReader, LookupsFollowTheLinesAsTheyStand) {
+    char text[] = "[a]\r\nk=1;x\r\n[b]\r\nk=2\r\n";
+    const int length = static_cast<int>(sizeof text - 1);
+    TerminateLines(text, length);
+    TemplateLines lines;
+    ASSERT_EQ(SplitLines(text, length, &lines), 4);
+    std::array<char, 16> value{};
+    auto lookUp = [&](const char *section) {
+        GetKeyText(lines, section, "k", "-", value.data(), static_cast<int>(value.size()));
+        return std::string(value.data());
+    };
+    EXPECT_EQ(lookUp("a"), "1;x");
+    EXPECT_EQ(lookUp("b"), "2");
+    EXPECT_EQ(lookUp("c"), "-");
+    StripComments(lines);
+    EXPECT_EQ(lookUp("a"), "1");
+
+    char other[] = "[b]\r\nk=3\r\n";
+    TerminateLines(other, static_cast<int>(sizeof other - 1));
+    ASSERT_EQ(SplitLines(other, static_cast<int>(sizeof other - 1), &lines), 2);
+    EXPECT_EQ(lookUp("a"), "-");
+    EXPECT_EQ(lookUp("b"), "3");
+}
+
 TEST(TemplateReader, BlockPreparationFailures) {
     EXPECT_EQ(Block("\t\t\t").result(), -1);                      // empty once TABs are gone
     EXPECT_EQ(Block(Gbk("[发票属性]发票宽度=40")).result(), -1);  // no line end
