@@ -152,14 +152,17 @@ int LayoutItemDetails(const PageRows &rows, int rowCount, LayoutState &state, co
         }
         if (name.length > nameLimit || overflow) nameLimit = kFallbackNameWidth;
 
-        // The name wraps within the row from its own column.
+        // The name wraps within the row from its own column. One that fits is its own only line,
+        // as the wrap would make it, without the wrap's search for a label.
+        const int nameRoom = std::max(lineWidth - nameStart, 0);
+        const bool oneLine = name.length <= nameRoom;
         WrappedLines lines;
-        int n = WrapText(name.bytes, lines, std::max(lineWidth - nameStart, 0), kWrappedLineCount, true);
+        const int n = oneLine ? 1 : WrapText(name.bytes, lines, nameRoom, kWrappedLineCount, true);
         int lastLength = 0;
         for (int i = 0; i < n; ++i) {
             if ((r = AdvanceRow(state, cursor, i == 0 ? 0 : 1, rowCount, true)) < 0) return r;
-            const char *line = lines[static_cast<size_t>(i)].data();
-            lastLength = static_cast<int>(std::strlen(line));
+            const char *line = oneLine ? name.bytes : lines[static_cast<size_t>(i)].data();
+            lastLength = oneLine ? name.length : static_cast<int>(std::strlen(line));
             PlaceText(rows.Row(cursor), lineWidth, nameStart, line, lastLength, AlignLeft);
         }
         const TextRow row = rows.Row(cursor);
