@@ -24,14 +24,14 @@ std::string ExampleTemplate(const std::string &name) {
     return s.str();
 }
 
-std::string LongRollTemplate() {
+std::string LongRollTemplate(int maxLines) {
     std::string text = ExampleTemplate("invoice-variable.ini");
     const std::string key = invoiceprint::gbk::kTplMaxLines;
     const size_t at = text.find(key + " = ");
     if (at == std::string::npos) throw std::runtime_error("no detail line count in the roll template");
     const size_t value = at + key.size() + 3;
     const size_t end = text.find('\r', value);
-    return text.replace(value, end - value, "250");
+    return text.replace(value, end - value, std::to_string(maxLines));
 }
 
 TemplateFile::TemplateFile(const std::string &text) {

@@ -14,8 +14,8 @@ namespace bench {
 
 // The bytes of examples/<name>.
 std::string ExampleTemplate(const std::string &name);
-// The variable-length example with 最大打印行数 = 250.
-std::string LongRollTemplate();
+// The variable-length example with 最大打印行数 = maxLines.
+std::string LongRollTemplate(int maxLines = 250);
 
 // Writes text to a temporary file that lives as long as the object.
 class TemplateFile {

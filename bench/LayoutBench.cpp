@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "BenchFixtures.h"
@@ -79,15 +80,21 @@ void BM_CompactPageLines(benchmark::State &state) {
 BENCHMARK(BM_CompactPageLines);
 
 // The invoice check of 100 items: on the roll (one invoice, every trial layout longer than the
-// last) and on the fixed form (split into invoices of six items).
+// last), on the fixed form (split into invoices of six items), and on a roll of 100 detail rows
+// where the last item's long name takes the 101st (the check fails there, at the last item).
 void BM_CheckInvoice(benchmark::State &state) {
-    const bool roll = state.range(0) == 1;
-    const bench::TemplateFile file(roll ? bench::LongRollTemplate() : bench::ExampleTemplate("invoice-fixed.ini"));
+    const int kind = static_cast<int>(state.range(0));
+    const std::string text = kind == 0   ? bench::ExampleTemplate("invoice-fixed.ini")
+                             : kind == 1 ? bench::LongRollTemplate()
+                                         : bench::LongRollTemplate(100);
+    const bench::TemplateFile file(text);
     RecordingEnv env;
     CBillPrinter printer(&env);
     if (printer.LoadTemplate(file.path().c_str()) != 1) state.SkipWithError("template does not load");
     CInvoiceCheckData data;
-    bench::AddCheckItems(data, 100);
+    bench::AddCheckItems(data, kind == 2 ? 99 : 100);
+    // Wider than the name column: the numbers go on a row of their own.
+    if (kind == 2) data.AddItem("ABCDEFGHIJKLMNOPQR", "2", "25.00", "50.00");
     data.SingleInvoiceLimit = 100000000;
     data.CumulativeLimit = 1000000000;
     data.InvoicesRemaining = 100;
@@ -98,10 +105,12 @@ void BM_CheckInvoice(benchmark::State &state) {
         result = printer.CheckInvoice(data.ItemList(), limits);
         benchmark::DoNotOptimize(result);
     }
-    if (result != 0) state.SkipWithError("check failed");
-    state.SetLabel(roll ? "roll, one invoice" : "fixed form, six items an invoice");
+    if (result != (kind == 2 ? -2 : 0)) state.SkipWithError("unexpected check result");
+    static const char *const kLabels[] = {"fixed form, six items an invoice", "roll, one invoice",
+                                          "roll, the last item does not fit"};
+    state.SetLabel(kLabels[kind]);
 }
-BENCHMARK(BM_CheckInvoice)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckInvoice)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // A summary report of the first layout of the fixed example.
 void BM_ComposeSummaryPage(benchmark::State &state) {

@@ -51,7 +51,7 @@ private:
     int count_ = 0;
 };
 
-// Whether a trial layout that holds every item shows that each shorter trial fits as well. On a
+// Whether the longest trial layout that fits shows that each shorter trial fits as well. On a
 // variable-length form the trial invoice only grows, one item at a time: the item rows of a
 // shorter trial are the first rows of the longer one, and everything below the details moves
 // down by the rows the further items take. A longer trial therefore fails wherever a shorter one
@@ -104,14 +104,28 @@ int CBillPrinter::CheckInvoice(const CheckItemList &list, const InvoiceCheckReco
             return ComposeInvoicePage(t.Record(), pageBuffer.data(), kCheckBufferSize, kTrialWithoutCommands);
         };
 
-        // One layout of every item stands for the hundred trials of a long roll invoice when it
-        // fits; when it does not, the trials run one by one to find the item that does not fit.
-        // The last trial leaves the same page in the buffer either way.
-        bool everyTrialFits = false;
+        // On a roll the trials that fit form a run from the first item, so the end of the run is
+        // found by halving (one layout when every item fits, about seven otherwise) instead of
+        // laying out a hundred trials, each an item longer. The trials of the run are then known
+        // to fit; the first one past it is laid out for its result, in item order as ever. When
+        // every item fits, the last layout leaves the same page in the buffer as the last trial.
+        int fitsThrough = 0;  // trials of at most this many items fit
         if (variable && LongestTrialDecides(invoice, TheTemplate().detailStartRow)) {
-            TrialInvoice whole(count);
-            for (int j = 0; j < count; ++j) whole.Add(items[j].Item);
-            everyTrialFits = layOut(whole) >= 0;
+            TrialInvoice prefix(count);
+            auto prefixFits = [&](int n) {
+                prefix.Restart();
+                for (int j = 0; j < n; ++j) prefix.Add(items[j].Item);
+                return layOut(prefix) >= 0;
+            };
+            if (prefixFits(count)) {
+                fitsThrough = count;
+            } else {
+                int failsAt = count;
+                while (failsAt - fitsThrough > 1) {
+                    const int middle = fitsThrough + (failsAt - fitsThrough) / 2;
+                    (prefixFits(middle) ? fitsThrough : failsAt) = middle;
+                }
+            }
         }
 
         int i = 0;
@@ -129,7 +143,7 @@ int CBillPrinter::CheckInvoice(const CheckItemList &list, const InvoiceCheckReco
             }
             if (checkTotal > allowance) return -5;
 
-            const int laidOut = everyTrialFits ? 0 : layOut(trial);
+            const int laidOut = trial.Count() <= fitsThrough ? 0 : layOut(trial);
             const bool last = i == count - 1;
             if (laidOut < 0) {
                 if (laidOut != -2) return -6;
