@@ -110,7 +110,7 @@ int CBillPrinter::CheckInvoice(const CheckItemList &list, const InvoiceCheckReco
         // to fit; the first one past it is laid out for its result, in item order as ever. When
         // every item fits, the last layout leaves the same page in the buffer as the last trial.
         int fitsThrough = 0;  // trials of at most this many items fit
-        if (variable && LongestTrialDecides(invoice, TheTemplate().detailStartRow)) {
+        if (LongestTrialDecides(invoice, TheTemplate().detailStartRow)) {
             TrialInvoice prefix(count);
             auto prefixFits = [&](int n) {
                 prefix.Restart();

@@ -143,12 +143,9 @@ int LayoutItemDetails(const PageRows &rows, int rowCount, LayoutState &state, co
         for (int c = ColumnQuantity; c <= ColumnAmount; ++c) overflow = overflow || lengths[c] > widths[c];
         std::fill(numberRow.begin(), numberRow.end(), ' ');
         for (int c = ColumnQuantity; c <= ColumnAmount; ++c) {
-            if (overflow) {
-                const int start = places[c].fallbackStart;
-                PlaceText(numberImage, start + kFallbackNumberWidth, start, texts[c], lengths[c], aligns[c]);
-            } else {
-                PlaceText(numberImage, places[c].start + widths[c], places[c].start, texts[c], lengths[c], aligns[c]);
-            }
+            const int start = overflow ? places[c].fallbackStart : places[c].start;
+            const int width = overflow ? kFallbackNumberWidth : widths[c];
+            PlaceText(numberImage, start + width, start, texts[c], lengths[c], aligns[c]);
         }
         if (name.length > nameLimit || overflow) nameLimit = kFallbackNameWidth;
 

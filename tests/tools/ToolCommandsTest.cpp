@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "ToolTestSupport.h"
+#include "support/JobFixtures.h"
 #include "support/PseudoTerminal.h"
 
 namespace invoiceprint {
 namespace {
 
+using jobfixtures::Hex;
 using tooltest::ReadFile;
 using tooltest::RunTool;
 using tooltest::SourcePath;
@@ -18,16 +20,6 @@ using tooltest::TempDir;
 using tooltest::WriteFile;
 
 const std::string kFixed = SourcePath("examples/invoice-fixed.ini");
-
-std::string Hex(const std::string &bytes) {
-    std::string out;
-    char cell[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(cell, sizeof cell, "%02x ", c);
-        out += cell;
-    }
-    return out;
-}
 
 bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
