@@ -40,6 +40,18 @@ T Clamp(int64_t value) {
     return static_cast<T>(value);
 }
 
+// A value for a 32-bit record field that is printed and compared as unsigned: 0..4294967295
+// comes through bit for bit (above 2147483647 the signed field holds it as a negative number),
+// larger values stay at 4294967295 instead of wrapping to a small one, and negative values
+// keep their signed reading, held at its low end.
+int32_t ToRecordField(int64_t value) {
+    if (value < 0) return Clamp<int32_t>(value);
+    const uint32_t held = Clamp<uint32_t>(value);
+    int32_t bits;
+    std::memcpy(&bits, &held, sizeof bits);
+    return bits;
+}
+
 void StoreBigEndian(uint32_t value, uint8_t *out) {
     out[0] = static_cast<uint8_t>(value >> 24);
     out[1] = static_cast<uint8_t>(value >> 16);
@@ -95,12 +107,12 @@ int32_t AmountToFen(const char *text) {
         }
     }
     const int64_t total = yuan * 100 + fen;
-    return Clamp<int32_t>(negative ? -total : total);
+    return ToRecordField(negative ? -total : total);
 }
 
 int32_t ReadDecimal(const char *text) {
     if (text == nullptr) return 0;
-    return Clamp<int32_t>(ReadSignedDecimal(text, nullptr));
+    return ToRecordField(ReadSignedDecimal(text, nullptr));
 }
 
 size_t CopyTextField(char *field, size_t fieldSize, const char *text) {

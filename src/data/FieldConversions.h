@@ -23,11 +23,16 @@ void SplitFiscalCode(const char *text, uint8_t out[8]);
 // An amount text in yuan as fen: an optional "-" for the whole amount, the yuan digits, and
 // after the first "." up to two digits of the decimal fraction ("12.5" is 1250, "0.07" is 7,
 // "1.239" is 123, "-0.50" is -50). Reading stops at the first other character; no digits give 0;
-// a null text gives 0. Results beyond the 32-bit range are held at its ends.
+// a null text gives 0.
+//
+// Both readers fill 32-bit record fields that are printed and compared as unsigned, so the
+// whole range 0..4294967295 comes through exactly: "42949672.95" is 4294967295 fen, held in the
+// signed result as -1. A larger value is held at 4294967295, never wrapped. A negative text
+// keeps its signed value ("-3" is -300 fen), held at -2147483648.
 int32_t AmountToFen(const char *text);
 
 // Optional leading blanks, an optional sign and decimal digits up to the first other character,
-// as a 32-bit integer held at the ends of its range; no digits and a null text give 0.
+// as a 32-bit integer held as AmountToFen's are; no digits and a null text give 0.
 int32_t ReadDecimal(const char *text);
 
 // Copies text into a text field of fieldSize bytes (fieldSize - 1 bytes of text and a NUL) and

@@ -17,11 +17,13 @@ namespace {
 constexpr int kMaxCheckItems = 100;
 constexpr uint8_t kTrialWithoutCommands = 2;
 
-// What may still be issued against the cumulative limit. Issued beyond the limit leaves nothing
-// (not a wrapped, huge allowance).
+// What may still be issued against the cumulative limit. Amounts in fen are unsigned 32-bit
+// numbers, as the items and the single-invoice limit are compared, so a limit up to 4294967295
+// fen is what it says. Issued beyond the limit leaves nothing (not a wrapped, huge allowance).
 uint64_t CumulativeAllowance(const InvoiceCheckRecord &limits) {
-    const int64_t allowance = static_cast<int64_t>(limits.CumulativeLimitFen) - limits.CumulativeIssuedFen;
-    return allowance > 0 ? static_cast<uint64_t>(allowance) : 0;
+    const uint32_t limit = static_cast<uint32_t>(limits.CumulativeLimitFen);
+    const uint32_t issued = static_cast<uint32_t>(limits.CumulativeIssuedFen);
+    return limit > issued ? uint64_t{limit} - issued : 0;
 }
 
 // The invoice being filled in the trial: its items at the front of a zeroed array.

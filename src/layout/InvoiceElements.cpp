@@ -149,8 +149,13 @@ public:
             // A budget of the payee or payer is the template's number as it stands; one past the
             // page's last row is as far as the cursor needs to go to fail.
             int64_t lastRow = std::min<int64_t>(int64_t{startRow} + reserved - 1, int64_t{rowCount_} + 1);
-            if (reserved > 0 && lastRow > cursor) {
-                int r = Advance(cursor, static_cast<int32_t>(lastRow - cursor));
+            // The payee and payer take their rows whether or not they printed a piece: an empty
+            // name on a row below the page fails here as a filled one does, so a check (whose
+            // trial invoices carry no names) refuses the template before a form is spent. The
+            // total in words checked its start row already.
+            const int64_t advance = std::max<int64_t>(0, lastRow - cursor);
+            if (!started || advance > 0) {
+                int r = Advance(cursor, static_cast<int32_t>(advance));
                 if (r < 0) return r;
             }
             state_.linesAfterDetails += reserved;

@@ -12,30 +12,37 @@
 namespace invoiceprint {
 namespace {
 
+// The record fields are printed and compared as unsigned 32-bit numbers, so the expected values
+// are the bits the field holds: the whole unsigned range exactly, larger values held at its top,
+// negative texts as their signed value.
+constexpr uint32_t Bits(int64_t value) { return static_cast<uint32_t>(value); }
+
 TEST(FieldConversionsTest, AmountToFenReadsTheFractionAsTenthsAndHundredths) {
     struct {
         const char *text;
-        int32_t fen;
+        uint32_t fen;
     } const cases[] = {
         {"12.50", 1250}, {"12", 1200},    {"0.07", 7},    {"12.5", 1250},   {"0.5", 50},
-        {"1.239", 123},  {"-0.50", -50},  {"-12.5", -1250}, {"12.", 1200},  {".5", 50},
-        {"12.x5", 1200}, {"3.5yuan", 350}, {"", 0},        {"abc", 0},       {"21474836.47", INT32_MAX},
-        {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
+        {"1.239", 123},  {"-0.50", Bits(-50)},  {"-12.5", Bits(-1250)}, {"12.", 1200},  {".5", 50},
+        {"12.x5", 1200}, {"3.5yuan", 350}, {"", 0},        {"abc", 0},       {"-3", Bits(-300)},
+        {"21474836.47", 2147483647u}, {"21474836.48", 2147483648u}, {"42949672.95", 4294967295u},
+        {"42949672.96", 4294967295u}, {"99999999999", 4294967295u}, {"-99999999999", Bits(INT32_MIN)},
     };
-    for (const auto &c : cases) EXPECT_EQ(AmountToFen(c.text), c.fen) << c.text;
+    for (const auto &c : cases) EXPECT_EQ(static_cast<uint32_t>(AmountToFen(c.text)), c.fen) << c.text;
     EXPECT_EQ(AmountToFen(nullptr), 0);
 }
 
 TEST(FieldConversionsTest, ReadDecimal) {
     struct {
         const char *text;
-        int32_t value;
+        uint32_t value;
     } const cases[] = {
-        {"42", 42},   {"  -17x", -17}, {"\t+5", 5},   {"007", 7},  {"", 0},
-        {"x1", 0},    {"- 1", 0},      {"2147483647", INT32_MAX}, {"99999999999", INT32_MAX},
-        {"-99999999999", INT32_MIN},
+        {"42", 42},   {"  -17x", Bits(-17)}, {"\t+5", 5},   {"007", 7},  {"", 0},
+        {"x1", 0},    {"- 1", 0},      {"2147483647", 2147483647u}, {"2147483648", 2147483648u},
+        {"4294967295", 4294967295u}, {"4294967296", 4294967295u}, {"99999999999", 4294967295u},
+        {"-99999999999", Bits(INT32_MIN)},
     };
-    for (const auto &c : cases) EXPECT_EQ(ReadDecimal(c.text), c.value) << c.text;
+    for (const auto &c : cases) EXPECT_EQ(static_cast<uint32_t>(ReadDecimal(c.text)), c.value) << c.text;
     EXPECT_EQ(ReadDecimal(nullptr), 0);
 }
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -489,6 +490,140 @@ TEST_F(PrintEndToEnd, ClosedDeviceAndForeignDocuments) {
     EXPECT_EQ(Utf8(host->GetErrorText()), "一般错误");
     EXPECT_EQ(host->CheckInvoice(nullptr), 0);
     EXPECT_EQ(host->GetErrorCode(), 6);
+}
+
+// A one-copy form whose number, totals and summary values each have room for the widest value,
+// so every figure can be read off the wire whole.
+std::string WideValueTemplate() {
+    return TemplateText(
+        "[发票属性]\n发票类型=0\n是否打印标题=0\n发票宽度=60\n发票联数=1\n"
+        "[发票号]\n列=0\n行=1\n行数=1\n宽度=12\n"
+        "[合计小写]\n列=0\n行=2\n行数=1\n宽度=20\n"
+        "[合计大写]\n列=0\n行=3\n行数=1\n宽度=60\n"
+        "[项目明细]\n列=0\n行=4\n最大打印行数=6\n排列顺序=1234\n"
+        "商名称宽度=16\n数量宽度=8\n单价宽度=10\n金额宽度=14\n"
+        "+++end\n"
+        "[发票汇总]\n是否打印标题=0\n"
+        "[发票起始号]\n列=0\n行=1\n行数=1\n宽度=12\n"
+        "[正常发票份数]\n列=20\n行=1\n行数=1\n宽度=12\n"
+        "[正常发票开具金额]\n列=0\n行=2\n行数=1\n宽度=20\n"
+        "+++end\n[发票汇总]\n+++end\n");
+}
+
+// Amounts and numbers come through over the whole unsigned 32-bit range, as the records print
+// and compare them; beyond it they stay at the top instead of wrapping to a small amount. The
+// figures and words are worked out by hand.
+TEST_F(PrintEndToEnd, AmountsAndNumbersOverTheWholeUnsignedRange) {
+    struct {
+        const char *amount;  // as the host writes it, in yuan
+        uint32_t fen;        // what the record holds, read as unsigned
+        const char *figures;
+        const char *words;
+    } const amounts[] = {
+        {"21474836.47", 2147483647u, "￥21474836.47", "贰仟壹佰肆拾柒万肆仟捌佰叁拾陆元肆角柒分"},
+        {"21474836.48", 2147483648u, "￥21474836.48", "贰仟壹佰肆拾柒万肆仟捌佰叁拾陆元肆角捌分"},
+        {"42949672.95", 4294967295u, "￥42949672.95", "肆仟贰佰玖拾肆万玖仟陆佰柒拾贰元玖角伍分"},
+        {"42949672.96", 4294967295u, "￥42949672.95", "肆仟贰佰玖拾肆万玖仟陆佰柒拾贰元玖角伍分"},
+        {"99999999999", 4294967295u, "￥42949672.95", "肆仟贰佰玖拾肆万玖仟陆佰柒拾贰元玖角伍分"},
+        // -300 fen, printed and compared as the unsigned number of its bits.
+        {"-3", 4294966996u, "￥42949669.96", "肆仟贰佰玖拾肆万玖仟陆佰陆拾玖元玖角陆分"},
+    };
+    struct {
+        const char *text;
+        const char *printed;
+    } const numbers[] = {
+        {"2147483647", "2147483647"}, {"2147483648", "2147483648"}, {"4294967295", "4294967295"},
+        {"4294967296", "4294967295"}, {"123", "00000123"},
+    };
+    ASSERT_EQ(host.Load(dir.Write("wide.ini", WideValueTemplate())), 1);
+    OpenCapture();
+    for (size_t i = 0; i < std::size(amounts); ++i) {
+        const auto &a = amounts[i];
+        const auto &n = numbers[i % std::size(numbers)];
+        const size_t before = Wire().size();
+        Document invoice(host->CreateInvoiceData());
+        invoice.Set("机打号码", n.text);
+        invoice.Set("合计小写", a.amount);
+        invoice.AddItem("A", "1", "1.00", "1.00");
+        ASSERT_EQ(host->PrintInvoice(invoice.get()), 1) << a.amount;
+        const std::string page = Utf8(Wire().substr(before));
+        EXPECT_NE(page.find(a.figures), std::string::npos) << a.amount << "\n" << page;
+        EXPECT_NE(page.find(a.words), std::string::npos) << a.amount << "\n" << page;
+        EXPECT_NE(page.find(n.printed), std::string::npos) << n.text << "\n" << page;
+
+        // The check compares the item with the single-invoice limit as unsigned numbers: one fen
+        // below refuses it (4), the amount itself passes.
+        for (const uint32_t limit : {a.fen - 1, a.fen}) {
+            Document check(host->CreateCheckData());
+            check.AddItem("A", "1", "1.00", a.amount);
+            check->SetProperty(InvoicePrintSingleInvoiceLimit, static_cast<int>(limit));
+            check->SetProperty(InvoicePrintCumulativeLimit, -1);  // 4294967295 fen
+            check->SetProperty(InvoicePrintInvoicesRemaining, 9);
+            const bool passes = limit == a.fen;
+            EXPECT_EQ(host->CheckInvoice(check.get()), passes ? 1 : 0) << a.amount << " against " << limit;
+            EXPECT_EQ(host->GetErrorCode(), passes ? 0 : 4) << a.amount << " against " << limit;
+        }
+    }
+
+    // The summary's numbers and amounts likewise.
+    const size_t before = Wire().size();
+    Document summary(host->CreateSummaryData());
+    summary->SetProperty(InvoicePrintSummaryKind, 0);
+    summary.Set("发票起始号码", "4294967295");
+    summary.Set("正常开票份数", "2147483648");
+    summary.Set("正常开票金额", "42949672.95");
+    ASSERT_EQ(host->PrintSummary(summary.get()), 1);
+    const std::string report = Wire().substr(before);
+    EXPECT_NE(report.find("4294967295          2147483648"), std::string::npos) << report;
+    EXPECT_NE(report.find("42949672.95"), std::string::npos) << report;
+}
+
+// The example form with the payee's or payer's row moved below the page (400 of the 204 rows a
+// check lays out and the 368 of a print, 48 bytes and the line end a row).
+std::string ExampleWithRowMoved(const char *section) {
+    std::string t = ReadFile(std::string(IP_SOURCE_DIR) + "/examples/invoice-fixed.ini");
+    const size_t at = t.find(Gbk(section));
+    const size_t rowAt = at == std::string::npos ? at : t.find(Gbk("\r\n行 = "), at);
+    if (rowAt == std::string::npos) return "";
+    const size_t end = t.find("\r\n", rowAt + 2);
+    t.replace(rowAt, end - rowAt, Gbk("\r\n行 = 400"));
+    return t;
+}
+
+// A check lays its trial invoices out without names; a name that has no row on the page must
+// still fail it, before a form is spent, and every print of the form must fail, with or without
+// the name, before any of the page is sent.
+TEST_F(PrintEndToEnd, NameBelowThePageFailsTheCheckAndEveryPrint) {
+    for (const auto &c : {std::pair<const char *, const char *>{"[收款单位]", "收款方名称"},
+                          std::pair<const char *, const char *>{"[付款单位]", "付款方名称"}}) {
+        const std::string form = ExampleWithRowMoved(c.first);
+        ASSERT_FALSE(form.empty()) << c.first;
+        ASSERT_EQ(host.Load(dir.Write("moved.ini", form)), 1) << c.first;
+
+        Document check(host->CreateCheckData());
+        check.AddItem("A", "1", "1.00", "1.00");
+        check->SetProperty(InvoicePrintSingleInvoiceLimit, 100000);
+        check->SetProperty(InvoicePrintCumulativeLimit, 100000);
+        check->SetProperty(InvoicePrintInvoicesRemaining, 9);
+        EXPECT_EQ(host->CheckInvoice(check.get()), 0) << c.first;
+        EXPECT_EQ(host->GetErrorCode(), 6) << c.first;
+        EXPECT_EQ(Utf8(host->GetErrorText()), "一般错误") << c.first;
+
+        for (const bool named : {true, false}) {
+            jobfixtures::WriteFile(capture, "");
+            OpenCapture();
+            e2e::ClearOperatorMessages();
+            Document invoice(host->CreateInvoiceData());
+            if (named) invoice.Set(c.second, "个人");
+            invoice.AddItem("A", "1", "1.00", "1.00");
+            EXPECT_EQ(host->PrintInvoice(invoice.get()), 0) << c.first << (named ? " named" : " unnamed");
+            EXPECT_EQ(MessagesUtf8(), std::vector<std::string>{"发票打印文件缓冲区不足!/1"}) << c.first;
+            // The job's preamble and the cut before the first copy go out before the page is laid
+            // out; nothing of the page follows them.
+            EXPECT_EQ(Hex(Wire()), Hex(kPreamble + kCut)) << c.first << (named ? " named" : " unnamed");
+            host.Command(InvoicePrintCloseDevice);
+        }
+    }
 }
 
 // The host's invoice check, read back as the host reads it: the error pair and the breaks.

@@ -111,6 +111,15 @@ std::vector<BrokenTemplate> BrokenTemplates() {
         {"name beyond 420 print units", with("[项目明细]", "[收款单位]\n列 = 42\n行 = 2\n行数 = 1\n宽度 = 6\n[项目明细]"),
          false, 11, "nothing of it is printed"},
         {"line width missing", with("发票宽度 = 40", "发票宽度 ="), true, 4, "no line has room"},
+        // 10239 / 42 = 243 rows in a check, 18431 / 42 = 438 in a print.
+        {"element below the page", with("行 = 1\n", "行 = 400\n"), true, 7,
+         "[发票号] stands on row 400, below the page: a check lays out 243 rows of \"发票宽度\" 40 and a print 438, "
+         "so every check fails with \"一般错误\""},
+        {"payee reaching below the page", with("[项目明细]", "[收款单位]\n列 = 2\n行 = 440\n行数 = 1\n[项目明细]"), true, 12,
+         "[收款单位] stands on row 440, below the page: a check lays out 243 rows of \"发票宽度\" 40 and a print 438, so "
+         "every check fails with \"一般错误\" and every print with \"发票打印文件缓冲区不足!\", with or without a name"},
+        {"payer rows reaching below the page", with("[项目明细]", "[付款单位]\n列 = 2\n行 = 240\n行数 = 5\n[项目明细]"), true, 12,
+         "[付款单位] reaches row 244"},
     };
 }
 

@@ -21,6 +21,9 @@ namespace {
 constexpr size_t kTemplateFileLimit = 10240;
 constexpr size_t kTextValueLimit = 200;
 constexpr size_t kCommandByteLimit = 80;
+// The page buffers of a check and of a print.
+constexpr int kCheckBufferBytes = 10240;
+constexpr int kPrintBufferBytes = 18432;
 
 std::string Gbk(const std::string &utf8) {
     std::string gbk, ignored;
@@ -479,6 +482,7 @@ private:
             return;
         }
         const int line = LineOfSetting(0, section, "列");
+        if (!CheckBelowThePage(invoice, kind, section, e)) return;
 
         int avail = e.width;
         bool widthTested = kind == 2 || kind == 5 || kind == 7 || kind == 9 || kind == 10 || kind == 11;
@@ -523,6 +527,29 @@ private:
             Add(line, false, "[" + section + "] has \"宽度\" " + std::to_string(e.width) + " but the date takes " +
                                  std::to_string(need) + " bytes and is printed whole, over whatever stands to its right");
         }
+    }
+
+    // On a fixed-length form an element stands on its own row. The check lays its trial
+    // invoices out in 10240 bytes, a print in 18432, each cut into rows of the line width and its
+    // line end; a row past those fails the check or the print. A payee or payer takes its rows
+    // even without a name, so an empty one fails as well. Returns false when it was reported.
+    bool CheckBelowThePage(const InvoiceTemplate &invoice, int kind, const std::string &section,
+                           const TemplateElement &e) {
+        if (invoice.invoiceType != 0 || invoice.lineWidth <= 0) return true;
+        const int stride = invoice.lineWidth + 2;
+        const int checkRows = (kCheckBufferBytes - 1) / stride, printRows = (kPrintBufferBytes - 1) / stride;
+        const bool reserves = kind == 4 || kind == 8;
+        const int64_t last = reserves ? int64_t{e.row} + std::max<int>(e.lines, 1) - 1 : e.row;
+        if (last <= checkRows) return true;
+        const bool printFails = last > printRows;
+        Add(LineOfSetting(0, section, "行"), true,
+            "[" + section + "] " + (last == e.row ? "stands on row " : "reaches row ") + std::to_string(last) +
+                ", below the page: a check lays out " + std::to_string(checkRows) + " rows of \"发票宽度\" " +
+                std::to_string(invoice.lineWidth) + " and a print " + std::to_string(printRows) +
+                ", so every check fails with \"一般错误\"" +
+                (printFails ? " and every print with \"发票打印文件缓冲区不足!\"" : "") +
+                (reserves ? ", with or without a name" : ""));
+        return false;
     }
 
     void CheckDetails(const InvoiceTemplate &invoice) {
