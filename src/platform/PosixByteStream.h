@@ -14,6 +14,7 @@ class PosixByteStream : public ByteStream {
 public:
     // Opens path for writing ("w+b": created if missing, a regular file truncated), exclusively.
     // nullptr on failure, also when another holder has the device; a held file is not truncated.
+    // A FIFO is opened for writing only, so one that nobody reads fails the open.
     static std::unique_ptr<ByteStream> Open(const std::string &path);
     ~PosixByteStream() override;
 

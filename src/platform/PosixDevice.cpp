@@ -8,13 +8,16 @@
 
 namespace invoiceprint {
 
+uint32_t LockExclusive(const UniqueFd &fd) {
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) return 0;
+    const int error = errno;
+    return error == EWOULDBLOCK ? EBUSY : static_cast<uint32_t>(error);
+}
+
 uint32_t OpenExclusive(const std::string &path, int extraFlags, UniqueFd *fd) {
     UniqueFd opened(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | extraFlags, 0666));
     if (!opened.Valid()) return static_cast<uint32_t>(errno);
-    if (::flock(opened.Get(), LOCK_EX | LOCK_NB) != 0) {
-        int error = errno;
-        return error == EWOULDBLOCK ? EBUSY : static_cast<uint32_t>(error);
-    }
+    if (const uint32_t error = LockExclusive(opened)) return error;
     *fd = std::move(opened);
     return 0;
 }

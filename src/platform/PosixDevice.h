@@ -15,6 +15,10 @@ namespace invoiceprint {
 // failing step, with EBUSY when another holder has the lock.
 uint32_t OpenExclusive(const std::string &path, int extraFlags, UniqueFd *fd);
 
+// Takes the exclusive flock on an open descriptor: 0, EBUSY when another holder has it, or the
+// errno.
+uint32_t LockExclusive(const UniqueFd &fd);
+
 // Milliseconds on the monotonic clock.
 uint64_t MonotonicMs();
 

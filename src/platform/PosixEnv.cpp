@@ -25,6 +25,11 @@ public:
     }
 
     bool ProbeDevice(const std::string &path) override {
+        // A FIFO is not opened here: a reader whose only writer opens and closes it again sees
+        // the end of its input and may stop before the stream is opened. The stream's own
+        // write-only open is the test of whether somebody reads it.
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) return ::access(path.c_str(), W_OK) == 0;
         // The write time-out is the serial port's own, kept in user space, so opening the
         // device exclusively is the whole test.
         UniqueFd fd;

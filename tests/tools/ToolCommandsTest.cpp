@@ -97,7 +97,6 @@ TEST_F(ToolCommandsTest, DeviceCommandsSendTheirBytes) {
         {{"tear-offset", "--template", kFixed}, "\x1b\x4b\xa8", false},
         {{"init", "--template", kFixed}, "\x1b\x40\x1b\x4e\x08\x01", true},
         {{"test-line", "AB", "--count", "2"}, "AB\x1b\x64\x01" "AB\x1b\x64\x01", true},
-        {{"probe"}, "", false},
     };
     for (const auto &c : cases) {
         const auto run = Run(c.args);
@@ -186,9 +185,8 @@ TEST_F(ToolCommandsTest, FailedOperationsExitWithOne) {
         {{"print", invoice, "--template", "wide.ini"}, "printer message (stop): 模板配置错误!"},
         {{"print", invoice, "--template", "refused.ini"}, "the library refused the template refused.ini"},
         {{"feed", "1", "--device", "COM:/dev/invoice-print-no-such-port"}, "cannot open the device COM:/dev/invoice-print-no-such-port"},
-        {{"probe", "--device", "LPT:no-such-dir/printer.prn"}, "cannot open the device"},
+        {{"probe", "--device", "LPT:no-such-dir/printer.prn"}, "does not open: no such device"},
         {{"feed", "1", "--device", "PRN"}, "cannot open the device PRN"},
-        {{"feed", "1", "--library", "no-such-library.so"}, "cannot load the library"},
     };
     for (const auto &c : cases) {
         const auto run = Run(c.args);
@@ -197,9 +195,16 @@ TEST_F(ToolCommandsTest, FailedOperationsExitWithOne) {
     }
 }
 
-TEST_F(ToolCommandsTest, FindsTheLibraryGivenByPath) {
+TEST_F(ToolCommandsTest, FindsTheLibraryGivenByPathAndSaysWhyOneDoesNotLoad) {
     const auto run = Run({"feed", "1", "--library", IP_LIBRARY_PATH});
     EXPECT_EQ(run.status, 0) << run.err;
+    // A library that does not load has its own status, and the hint to name one is not given
+    // to somebody who just did.
+    const auto missing = Run({"feed", "1", "--library", "no-such-library.so"});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.err,
+              "invoice-print feed: cannot load the library: no-such-library.so: cannot open shared object file: No "
+              "such file or directory\n");
 }
 
 TEST_F(ToolCommandsTest, LintExitStatusFollowsTheWorstFinding) {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#ifndef IP_VERSION
+#define IP_VERSION "unknown"
+#endif
+
 namespace invoiceprint {
 namespace {
 
@@ -20,21 +24,29 @@ struct CommandInfo {
 const char kDeviceHelp[] =
     "  --device NAME     COM1, COM:/dev/ttyUSB0, LPT1, LPT:/dev/usb/lp0 or LPT:FILE; without it the\n"
     "                    bytes go to the capture file\n"
-    "  --capture FILE    the capture file (default out/capture.prn, emptied first)\n";
+    "  --capture FILE    the capture file without --device (default out/capture.prn; missing\n"
+    "                    folders are created, and the file is emptied once the tool holds it)\n";
 
 const std::vector<CommandInfo> &Commands() {
     static const std::vector<CommandInfo> commands = {
-        {"print", "DOCUMENT.json", 1, 1, {"--template", "--device", "--capture", "--preview"}, true,
+        {"print", "DOCUMENT.json", 1, 1,
+         {"--template", "--device", "--capture", "--preview", "--allow-empty", "--split", "--json"}, true,
          "print an invoice",
          "Loads the template, initialises the printer and prints the invoice in its copies.\n"
          "  --template FILE   the print template (required)\n"
          "%DEVICE%"
-         "  --preview PNG     also render the capture as a picture of the paper\n"},
-        {"check", "DOCUMENT.json", 1, 1, {"--template"}, true,
+         "  --preview PNG     also render the capture as a picture of the paper\n"
+         "  --split           check the items with the document's limits first and print one\n"
+         "                    invoice for each part the check gives: consecutive invoice numbers\n"
+         "                    from the document's, each with the total of its own items\n"
+         "  --allow-empty     print also without items or without an invoice number\n"
+         "  --json            the result as one JSON object on standard output\n"},
+        {"check", "DOCUMENT.json", 1, 1, {"--template", "--json"}, true,
          "check an invoice's items against the limits and the form",
          "Runs the invoice check without a printer and prints whether the items pass, the error\n"
          "code and message, and which items go on which invoice.\n"
-         "  --template FILE   the print template (required)\n"},
+         "  --template FILE   the print template (required)\n"
+         "  --json            the result as one JSON object on standard output\n"},
         {"summary", "DOCUMENT.json", 1, 1, {"--template", "--device", "--capture", "--preview"}, true,
          "print an invoice summary report",
          "Property SummaryKind 0 uses the template's first summary layout, any other value the second.\n"
@@ -61,7 +73,9 @@ const std::vector<CommandInfo> &Commands() {
          "  --template FILE   the print template (required)\n"
          "%DEVICE%"},
         {"probe", "", 0, 0, {"--device", "--capture"}, false, "check that the device opens",
-         "Opens the device for writing and closes it again.\n"
+         "Says whether the device opens, and if not, why. Nothing on the device changes: a file\n"
+         "is neither created nor emptied, and a FIFO is not opened (that would end its reader's\n"
+         "input).\n"
          "%DEVICE%"},
         {"lint", "TEMPLATE", 1, 1, {}, false, "explain what is wrong with a print template",
          "Says, with line numbers, why a template would not load or would print badly.\n"
@@ -81,6 +95,7 @@ const CommandInfo *FindCommand(const std::string &name) {
 
 const std::vector<std::string> kValueOptions = {"--library", "--template", "--device", "--capture",
                                                 "--preview", "--count"};
+const std::vector<std::string> kFlagOptions = {"--allow-empty", "--split", "--json"};
 
 std::string *OptionField(CommandLine *line, const std::string &name) {
     if (name == "--library") return &line->library;
@@ -119,6 +134,17 @@ bool ParseCommandLine(const std::vector<std::string> &argv, CommandLine *out, st
             out->help = true;
             continue;
         }
+        if (!optionsEnded && arg == "--version") {
+            out->version = true;
+            continue;
+        }
+        if (!optionsEnded && std::find(kFlagOptions.begin(), kFlagOptions.end(), arg) != kFlagOptions.end()) {
+            if (arg == "--allow-empty") out->allowEmpty = true;
+            if (arg == "--split") out->split = true;
+            if (arg == "--json") out->json = true;
+            given.push_back(arg);
+            continue;
+        }
         // "-3" is a number, not an option.
         if (!optionsEnded && arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]))) {
             std::string value;
@@ -141,6 +167,7 @@ bool ParseCommandLine(const std::vector<std::string> &argv, CommandLine *out, st
                 value = argv[++i];
             }
             *OptionField(out, arg) = value;
+            if (arg == "--device") out->deviceGiven = true;
             given.push_back(arg);
             continue;
         }
@@ -161,7 +188,7 @@ bool ParseCommandLine(const std::vector<std::string> &argv, CommandLine *out, st
         *error = "unknown command \"" + out->command + "\" (see invoice-print --help)";
         return false;
     }
-    if (out->help) return true;
+    if (out->help || (out->version && out->command.empty())) return true;
     if (info == nullptr) {
         *error = "no command given (see invoice-print --help)";
         return false;
@@ -183,8 +210,19 @@ bool ParseCommandLine(const std::vector<std::string> &argv, CommandLine *out, st
         *error = out->command + " needs --template FILE";
         return false;
     }
+    if (out->deviceGiven && out->device.empty()) {
+        *error = "--device needs a device name (COM1, COM:/dev/ttyUSB0, LPT1, LPT:/dev/usb/lp0 or LPT:FILE)";
+        return false;
+    }
+    if (out->deviceGiven && !out->capture.empty()) {
+        *error = "--capture is the file written without --device; with --device " + out->device +
+                 " nothing is captured (to keep what a printer is sent, run the command once without --device)";
+        return false;
+    }
     return true;
 }
+
+std::string VersionText() { return std::string("invoice-print ") + IP_VERSION + "\n"; }
 
 std::string UsageText(const std::string &command) {
     const CommandInfo *info = FindCommand(command);
@@ -210,7 +248,8 @@ std::string UsageText(const std::string &command) {
         "\nWithout --device every command writes to the capture file out/capture.prn, so nothing\n"
         "needs a printer. Documents are UTF-8 JSON (see examples/). The library is found next to\n"
         "this program, in ../lib, or by its name; --library PATH names it.\n"
-        "Exit status: 0 done, 1 the operation failed, 2 usage or input error.\n"
+        "Exit status: 0 done, 1 the operation failed, 2 usage or input error, 3 the library could\n"
+        "not be loaded, 130 stopped by Ctrl-C.\n"
         "Run \"invoice-print COMMAND --help\" for a command's options.\n";
     return text;
 }

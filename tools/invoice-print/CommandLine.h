@@ -11,6 +11,8 @@ namespace invoiceprint {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;  // the operation failed (the printer, the library, a check)
 constexpr int kExitUsage = 2;   // a usage or input error: nothing was sent
+constexpr int kExitLibrary = 3; // the library could not be loaded: nothing was sent
+constexpr int kExitInterrupted = 130;  // stopped by Ctrl-C
 
 // The capture file used when no --device is given, relative to the current directory.
 constexpr const char kDefaultCapture[] = "out/capture.prn";
@@ -24,7 +26,12 @@ struct CommandLine {
     std::string capture;              // --capture (empty: kDefaultCapture)
     std::string preview;              // --preview
     std::string count;                // --count, as given
+    bool deviceGiven = false;         // --device was given (also when empty)
+    bool allowEmpty = false;          // --allow-empty
+    bool split = false;               // --split
+    bool json = false;                // --json
     bool help = false;                // --help, -h, or "help COMMAND"
+    bool version = false;             // --version
 };
 
 // Parses argv after the program name. "--name VALUE" and "--name=VALUE" both work, options may
@@ -32,6 +39,9 @@ struct CommandLine {
 // reason in *error for an unknown subcommand or option, an option the subcommand does not take, a
 // missing value, or the wrong number of arguments (not checked when help is asked for).
 bool ParseCommandLine(const std::vector<std::string> &argv, CommandLine *out, std::string *error);
+
+// "invoice-print 1.0.0".
+std::string VersionText();
 
 // The help of the tool (command empty) or of one subcommand.
 std::string UsageText(const std::string &command);

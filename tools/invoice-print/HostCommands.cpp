@@ -1,6 +1,8 @@
 #include "HostCommands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,9 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "DeviceDiagnosis.h"
+#include "DocumentRules.h"
 #include "HostDocument.h"
 #include "LibraryLoader.h"
 #include "OperatorMessages.h"
+#include "PrintInterrupt.h"
 #include "TextCodec.h"
 #include "Viewer.h"
 #include "invoiceprint/InvoicePrint.h"
@@ -42,17 +49,42 @@ int ParseCount(const std::string &text, const std::string &what, int low, int hi
     return static_cast<int>(value);
 }
 
+// Opens the file for reading, as the library will, for the system's own reason when it cannot.
 bool FileReadable(const std::string &path, std::string *reason) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         *reason = std::generic_category().message(errno);
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
+    struct stat info;
+    const bool statted = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (statted && S_ISDIR(info.st_mode)) {
+        *reason = "it is a directory";
+        return false;
+    }
+    if (!statted || !S_ISREG(info.st_mode)) {
         *reason = "not a regular file";
         return false;
     }
     return true;
+}
+
+// mkdir -p of the folders above path.
+bool MakeParents(const std::string &path, std::string *reason) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+            *reason = "cannot create the folder " + folder + ": " + std::generic_category().message(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsRegularFile(const std::string &path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // One run of the library: the loaded object, the device it opened, the capture it writes.
@@ -68,7 +100,7 @@ public:
 
     void LoadLibrary() {
         std::string error;
-        if (!library_.Load(line_.library, &error)) Fail(kExitFailed, error);
+        if (!library_.Load(line_.library, &error)) Fail(kExitLibrary, error);
     }
 
     // The template file is checked here so a missing file is an input error, not a refusal.
@@ -88,29 +120,41 @@ public:
         }
     }
 
-    // Without --device the bytes go to the capture file, emptied first; the library opens only
-    // a stream path that exists.
+    // Without --device the bytes go to the capture file. The tool only makes sure it exists and
+    // never empties it itself: another run may hold it, and the library empties it once the lock
+    // is its own.
     void OpenDevice() {
         std::string device = line_.device;
         if (device.empty()) {
-            capture_ = line_.capture.empty() ? kDefaultCapture : line_.capture;
-            if (line_.capture.empty()) ::mkdir("out", 0777);
-            std::ofstream create(capture_, std::ios::binary | std::ios::trunc);
-            if (!create) {
-                Fail(kExitUsage, "cannot create the capture " + capture_ + ": " +
-                                     std::generic_category().message(errno));
+            capture_ = CapturePath(line_);
+            std::string reason;
+            if (!MakeParents(capture_, &reason)) Fail(kExitUsage, "cannot create the capture " + capture_ + ": " + reason);
+            const int fd = ::open(capture_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                Fail(kExitUsage, "cannot create the capture " + capture_ + ": " + std::generic_category().message(errno));
             }
+            ::close(fd);
             device = "LPT:" + capture_;
         }
         std::string gbkDevice, reason;
         if (!Utf8ToGbk(device, &gbkDevice, &reason)) Fail(kExitUsage, "device name: " + reason);
         printer()->ExecuteCommand(InvoicePrintSetDeviceName, TextParam(gbkDevice), 0);
         if (printer()->ExecuteCommand(InvoicePrintOpenDevice, 0, 0) != 1) {
-            Fail(kExitFailed, "cannot open the device " + device +
-                                  " (it does not exist, is not a COM or LPT name, is busy, or may not be "
-                                  "opened by this user)");
+            // A port whose set-up failed stays held by the engine until it is closed.
+            printer()->ExecuteCommand(InvoicePrintCloseDevice, 0, 0);
+            const DeviceCheck check = CheckDevice(device);
+            Fail(kExitFailed, "cannot open the device " + device + ": " +
+                                  (check.opens ? "the library refused it, though it opens now (was it busy a moment ago?)"
+                                               : check.reason));
         }
         opened_ = true;
+    }
+
+    // The regular file whose size counts the bytes sent, when there is one.
+    std::string SentFile() const {
+        if (!capture_.empty()) return capture_;
+        if (line_.device.compare(0, 4, "LPT:") == 0 && IsRegularFile(line_.device.substr(4))) return line_.device.substr(4);
+        return std::string();
     }
 
     void Close() {
@@ -121,6 +165,7 @@ public:
 
     // Runs one device command; 0 from the library is a failed operation.
     void Command(int code, intptr_t param1, int param2, const std::string &what) {
+        PrintInterrupt interrupt(SentFile());
         if (printer()->ExecuteCommand(code, param1, param2) != 1) {
             Fail(kExitFailed, what + " failed" + MessageHint());
         }
@@ -133,16 +178,35 @@ public:
     // Where the bytes went, once the device is closed.
     void ReportOutput() {
         Close();
+        if (line_.json) return;
         if (capture_.empty()) {
             out_ << "device: " << line_.device << "\n";
             return;
         }
+        out_ << "capture: " << capture_ << " (" << CaptureBytes() << " bytes)\n";
+    }
+
+    long long CaptureBytes() const {
         struct stat info;
-        const long long size = ::stat(capture_.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
-        out_ << "capture: " << capture_ << " (" << size << " bytes)\n";
+        return ::stat(capture_.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+    }
+
+    // The outcome as JSON fields: where the bytes went.
+    void AddOutput(nlohmann::ordered_json *result) {
+        Close();
+        if (capture_.empty()) {
+            (*result)["device"] = line_.device;
+        } else {
+            (*result)["capture"] = capture_;
+            (*result)["bytes"] = CaptureBytes();
+        }
     }
 
     const std::string &capture() const { return capture_; }
+
+    static std::string CapturePath(const CommandLine &line) {
+        return line.capture.empty() ? kDefaultCapture : line.capture;
+    }
 
 private:
     const CommandLine &line_;
@@ -171,7 +235,9 @@ HostDocument ReadDocument(const CommandLine &line, DocumentKind kind, std::ostre
     HostDocument document;
     std::string error;
     if (!ReadHostDocumentFile(line.args[0], kind, &document, &error)) Fail(kExitUsage, error);
-    for (const std::string &warning : document.warnings) err << "warning: " << warning << "\n";
+    for (const std::string &warning : document.warnings) {
+        err << "invoice-print " << line.command << ": warning: " << warning << "\n";
+    }
     return document;
 }
 
@@ -184,35 +250,235 @@ void Preview(const CommandLine &line, const Session &session, std::ostream &out,
     out << "preview: " << line.preview << "\n";
 }
 
+using Json = nlohmann::ordered_json;
+
+std::string Gbk(const std::string &utf8) {
+    std::string gbk, ignored;
+    Utf8ToGbk(utf8, &gbk, &ignored);
+    return gbk;
+}
+
+const std::string kInvoiceNoKey = Gbk("机打号码");
+const std::string kTotalKey = Gbk("合计小写");
+const std::string kAmountKey = Gbk("金额");
+
+const std::string *FindValue(const GbkPairs &pairs, const std::string &key) {
+    for (const auto &pair : pairs) {
+        if (pair.first == key) return &pair.second;
+    }
+    return nullptr;
+}
+
+// Replaces the first value of key (the one the library reads), or adds it.
+void SetValue(GbkPairs *pairs, const std::string &key, const std::string &value) {
+    for (auto &pair : *pairs) {
+        if (pair.first == key) {
+            pair.second = value;
+            return;
+        }
+    }
+    pairs->emplace_back(key, value);
+}
+
+// The items of each invoice after a check: 1-based first and last item.
+std::vector<std::pair<int, int>> InvoiceGroups(IPrintData *data, int items) {
+    std::vector<std::pair<int, int>> invoices;
+    int first = 1;
+    for (int i = 0; i < items; ++i) {
+        if (data->IsInvoiceBreak(i) == 1 || i == items - 1) {
+            invoices.emplace_back(first, i + 1);
+            first = i + 2;
+        }
+    }
+    return invoices;
+}
+
+// One invoice to print: its document and what to say about it.
+struct InvoicePart {
+    HostDocument document;
+    std::pair<int, int> items{0, 0};
+    std::string number;  // 机打号码, UTF-8 (digits)
+    std::string total;   // 合计小写
+};
+
+// print --split: the check with the document's own limits says where the invoices end; each
+// part gets the next invoice number (as wide as the document's) and the total of its items,
+// added up in fen.
+std::vector<InvoicePart> SplitByCheck(const HostDocument &document, IInvoicePrint *printer, std::ostream &err,
+                                      const CommandLine &line) {
+    if (document.rows.size() > 100) {
+        Fail(kExitUsage, "--split checks at most 100 items, the document has " + std::to_string(document.rows.size()));
+    }
+    Document check(printer->CreateCheckData());
+    if (!FillPrintData(document, check.get())) Fail(kExitFailed, "the library could not create a row");
+    if (printer->CheckInvoice(check.get()) != 1) {
+        Fail(kExitFailed, "the check refused the items, nothing was printed: error " +
+                              std::to_string(printer->GetErrorCode()) + ": " + GbkToUtf8Text(printer->GetErrorText()));
+    }
+    const auto groups = InvoiceGroups(check.get(), static_cast<int>(document.rows.size()));
+    const std::string *numberText = FindValue(document.values, kInvoiceNoKey);
+    const std::string base = numberText != nullptr ? *numberText : "0";
+    uint64_t number = 0;
+    for (char c : base) number = number * 10 + static_cast<uint64_t>(c - '0');
+    if (number + groups.size() - 1 > kMaxNumber) {
+        Fail(kExitUsage, "the " + std::to_string(groups.size()) + " invoices would need numbers above " +
+                             std::to_string(kMaxNumber));
+    }
+
+    std::vector<InvoicePart> parts;
+    int64_t allItems = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        InvoicePart part;
+        part.document = document;
+        part.document.rows.assign(document.rows.begin() + (groups[g].first - 1), document.rows.begin() + groups[g].second);
+        part.items = groups[g];
+        int64_t fen = 0;
+        for (const GbkPairs &row : part.document.rows) {
+            int64_t itemFen = 0;
+            std::string ignored;
+            const std::string *amount = FindValue(row, kAmountKey);
+            if (amount != nullptr && ParseAmount(*amount, &itemFen, &ignored)) fen += itemFen;
+        }
+        allItems += fen;
+        if (fen > static_cast<int64_t>(kMaxAmountFen)) {
+            Fail(kExitUsage, "invoice " + std::to_string(g + 1) + " would total " + FormatFen(fen) +
+                                 ", above the largest amount the record holds");
+        }
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%0*llu", static_cast<int>(base.size()),
+                      static_cast<unsigned long long>(number + g));
+        part.number = digits;
+        part.total = FormatFen(fen);
+        SetValue(&part.document.values, kInvoiceNoKey, part.number);
+        SetValue(&part.document.values, kTotalKey, part.total);
+        parts.push_back(std::move(part));
+    }
+    const std::string *given = FindValue(document.values, kTotalKey);
+    int64_t givenFen = 0;
+    std::string ignored;
+    if (given != nullptr && ParseAmount(*given, &givenFen, &ignored) && givenFen != allItems) {
+        err << "invoice-print " << line.command << ": warning: " << line.args[0] << ": values \"合计小写\" is "
+            << *given << " but the items add up to " << FormatFen(allItems)
+            << "; each invoice prints the total of its own items\n";
+    }
+    return parts;
+}
+
+// Refuses an invoice that would print as an empty or unnumbered form.
+void RequireContent(const CommandLine &line, const HostDocument &document) {
+    if (line.allowEmpty) return;
+    if (document.rows.empty()) {
+        Fail(kExitUsage, line.args[0] + ": the invoice has no items (\"rows\"); print it anyway with --allow-empty");
+    }
+    if (FindValue(document.values, kInvoiceNoKey) == nullptr) {
+        Fail(kExitUsage, line.args[0] + ": the invoice has no number (values \"机打号码\"); print it anyway with --allow-empty");
+    }
+}
+
+std::string Range(const std::pair<int, int> &items) {
+    return std::to_string(items.first) + (items.second != items.first ? "-" + std::to_string(items.second) : "");
+}
+
 int RunPrint(const CommandLine &line, DocumentKind kind, std::ostream &out, std::ostream &err) {
     if (!line.preview.empty() && !line.device.empty()) {
         Fail(kExitUsage, "--preview needs the capture file: leave out --device");
     }
     const HostDocument document = ReadDocument(line, kind, err);
+    const bool invoice = kind == DocumentKind::Invoice;
+    if (invoice) RequireContent(line, document);
     Session session(line, out);
     session.CheckTemplateFile();
     session.LoadLibrary();
     session.LoadTemplate();
+    IInvoicePrint *printer = session.printer();
+
+    std::vector<InvoicePart> parts;
+    if (line.split) {
+        parts = SplitByCheck(document, printer, err, line);
+    } else {
+        InvoicePart whole;
+        whole.document = document;
+        whole.items = {document.rows.empty() ? 0 : 1, static_cast<int>(document.rows.size())};
+        parts.push_back(std::move(whole));
+    }
+
     session.OpenDevice();
     session.Command(InvoicePrintInitializePrinter, 0, 0, "initialising the printer");
-    IInvoicePrint *printer = session.printer();
-    Document data(kind == DocumentKind::Invoice ? printer->CreateInvoiceData() : printer->CreateSummaryData());
-    if (!FillPrintData(document, data.get())) Fail(kExitFailed, "the library could not create a row");
-    const int printed = kind == DocumentKind::Invoice ? printer->PrintInvoice(data.get())
-                                                       : printer->PrintSummary(data.get());
-    if (printed != 1) {
-        session.ReportOutput();
-        Fail(kExitFailed, std::string("the ") + (kind == DocumentKind::Invoice ? "invoice" : "summary report") +
-                              " was not printed" + session.MessageHint());
+    const char *what = invoice ? "invoice" : "summary report";
+    Json result;
+    result["printed"] = false;
+    Json &printedJson = result["invoices"] = Json::array();
+    size_t printed = 0;
+    {
+        PrintInterrupt interrupt(session.SentFile());
+        for (; printed < parts.size(); ++printed) {
+            const InvoicePart &part = parts[printed];
+            if (printed > 0 && PrintInterrupt::Requested()) break;
+            Document data(invoice ? printer->CreateInvoiceData() : printer->CreateSummaryData());
+            if (!FillPrintData(part.document, data.get())) Fail(kExitFailed, "the library could not create a row");
+            const int done = invoice ? printer->PrintInvoice(data.get()) : printer->PrintSummary(data.get());
+            if (done != 1) {
+                std::string reason = std::string("the ") + what + " was not printed" + session.MessageHint();
+                if (line.split) {
+                    reason = "invoice " + std::to_string(printed + 1) + " of " + std::to_string(parts.size()) +
+                             " (机打号码 " + part.number + ") was not printed" + session.MessageHint() + "; " +
+                             (printed == 0 ? "none was printed" : "printed: invoices 1-" + std::to_string(printed));
+                } else if (invoice && document.rows.size() > 1 && line.templatePath.size() > 0) {
+                    reason += "; if the items do not fit one form, \"invoice-print check\" says where they split and "
+                              "\"print --split\" prints one invoice for each part";
+                }
+                session.ReportOutput();
+                Fail(kExitFailed, reason);
+            }
+            if (line.split) {
+                if (!line.json) {
+                    out << "printed: invoice " << printed + 1 << " of " << parts.size() << ": 机打号码 " << part.number
+                        << ", items " << Range(part.items) << ", total " << part.total << "\n";
+                }
+                printedJson.push_back({{"number", part.number}, {"firstItem", part.items.first},
+                                       {"lastItem", part.items.second}, {"total", part.total}});
+            }
+        }
     }
-    out << "printed: " << (kind == DocumentKind::Invoice ? "invoice" : "summary report") << "\n";
+    const bool stopped = printed < parts.size();
+    result["printed"] = !stopped;
+    if (!line.json) {
+        if (!line.split) out << "printed: " << what << "\n";
+        if (stopped) {
+            out << "stopped by Ctrl-C after invoice " << printed << " of " << parts.size() << "; not printed: invoices "
+                << printed + 1 << "-" << parts.size() << "\n";
+        }
+    }
+    if (line.json) session.AddOutput(&result);
     session.ReportOutput();
     Preview(line, session, out, err);
-    return kExitOk;
+    if (line.json) out << result.dump() << "\n";
+    return stopped ? kExitInterrupted : kExitOk;
+}
+
+// Says which limits the check reads as 0 because the document does not set them.
+void WarnMissingLimits(const CommandLine &line, const HostDocument &document, std::ostream &err) {
+    const struct {
+        int number;
+        const char *name;
+    } limits[] = {{InvoicePrintSingleInvoiceLimit, "SingleInvoiceLimit"},
+                  {InvoicePrintCumulativeLimit, "CumulativeLimit"},
+                  {InvoicePrintInvoicesRemaining, "InvoicesRemaining"}};
+    std::string missing;
+    for (const auto &limit : limits) {
+        const bool set = std::any_of(document.properties.begin(), document.properties.end(),
+                                     [&](const std::pair<int, int> &p) { return p.first == limit.number; });
+        if (!set) missing += std::string(missing.empty() ? "" : ", ") + limit.name + " (" + std::to_string(limit.number) + ")";
+    }
+    if (!missing.empty()) {
+        err << "invoice-print check: warning: " << line.args[0] << ": no " << missing
+            << ": the check reads a limit that is not set as 0 (amounts in fen)\n";
+    }
 }
 
 int RunCheck(const CommandLine &line, std::ostream &out, std::ostream &err) {
     const HostDocument document = ReadDocument(line, DocumentKind::Check, err);
+    WarnMissingLimits(line, document, err);
     Session session(line, out);
     session.CheckTemplateFile();
     session.LoadLibrary();
@@ -223,33 +489,57 @@ int RunCheck(const CommandLine &line, std::ostream &out, std::ostream &err) {
     const int passed = printer->CheckInvoice(data.get());
     const int code = printer->GetErrorCode();
     const std::string message = GbkToUtf8Text(printer->GetErrorText());
+
+    // The library keeps the breaks of the first 100 items; later rows are not checked.
+    const int items = std::min(data.get()->GetRowCount(), 100);
+    const auto invoices = passed == 1 ? InvoiceGroups(data.get(), items) : std::vector<std::pair<int, int>>();
+    if (line.json) {
+        Json result = {{"passed", passed == 1}, {"errorCode", code}, {"message", message}, {"items", items}};
+        Json &list = result["invoices"] = Json::array();
+        for (const auto &group : invoices) list.push_back({{"firstItem", group.first}, {"lastItem", group.second}});
+        out << result.dump() << "\n";
+        return passed == 1 ? kExitOk : kExitFailed;
+    }
     out << "check: " << (passed == 1 ? "passed" : "failed") << "\n";
     out << "error code: " << code << "\n";
     if (!message.empty()) out << "message: " << message << "\n";
     if (passed != 1) return kExitFailed;
-
-    // The library keeps the breaks of the first 100 items; later rows are not checked.
-    const int items = std::min(data.get()->GetRowCount(), 100);
-    std::vector<std::pair<int, int>> invoices;
-    int first = 1;
-    for (int i = 0; i < items; ++i) {
-        if (data.get()->IsInvoiceBreak(i) == 1 || i == items - 1) {
-            invoices.emplace_back(first, i + 1);
-            first = i + 2;
-        }
-    }
     out << "items: " << items << "\n";
     out << "invoices: " << invoices.size() << "\n";
-    for (size_t n = 0; n < invoices.size(); ++n) {
-        out << "invoice " << n + 1 << ": items " << invoices[n].first;
-        if (invoices[n].second != invoices[n].first) out << "-" << invoices[n].second;
-        out << "\n";
+    for (size_t n = 0; n < invoices.size(); ++n) out << "invoice " << n + 1 << ": items " << Range(invoices[n]) << "\n";
+    return kExitOk;
+}
+
+// probe: whether the device opens, found without changing it. A file is neither created nor
+// emptied and a FIFO not opened; a serial port goes through the library's own open as well,
+// since opening it changes nothing on it.
+int RunProbe(const CommandLine &line, std::ostream &out) {
+    std::string device = line.device;
+    if (device.empty()) {
+        const std::string capture = Session::CapturePath(line);
+        if (::access(capture.c_str(), F_OK) != 0) {
+            out << "device opens: yes\ncapture: " << capture << " does not exist yet; the first command that sends creates it\n";
+            return kExitOk;
+        }
+        device = "LPT:" + capture;
     }
+    const DeviceCheck check = CheckDevice(device, false);
+    if (!check.opens) Fail(kExitFailed, "the device " + device + " does not open: " + check.reason);
+    if (device.compare(0, 3, "COM") == 0) {
+        Session session(line, out);
+        session.LoadLibrary();
+        session.OpenDevice();
+        session.Close();
+    }
+    out << "device opens: yes\n";
+    if (!check.note.empty()) out << "note: " << check.note << "\n";
+    out << (line.device.empty() ? "capture: " + device.substr(4) : "device: " + device) << "\n";
     return kExitOk;
 }
 
 int RunDeviceCommand(const CommandLine &line, std::ostream &out) {
     const std::string &command = line.command;
+    if (command == "probe") return RunProbe(line, out);
     Session session(line, out);
     session.CheckTemplateFile();
     int n = 0;
@@ -275,7 +565,7 @@ int RunDeviceCommand(const CommandLine &line, std::ostream &out) {
     } else if (command == "tear-offset") {
         session.Command(InvoicePrintReverseFeedTearOffset, 0, 0, "the reverse feed by the tear offset");
     }
-    out << (command == "probe" ? "device opens: yes" : "sent: " + command) << "\n";
+    out << "sent: " << command << "\n";
     session.ReportOutput();
     return kExitOk;
 }
@@ -289,6 +579,9 @@ int RunHostCommand(const CommandLine &line, std::ostream &out, std::ostream &err
         if (line.command == "check") return RunCheck(line, out, err);
         return RunDeviceCommand(line, out);
     } catch (const CommandFailure &failure) {
+        if (line.json) {
+            out << Json({{"status", failure.status}, {"error", failure.reason}}).dump() << "\n";
+        }
         out.flush();
         err << "invoice-print " << line.command << ": " << failure.reason << "\n";
         return failure.status;

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DocumentRules.h"
 #include "TextCodec.h"
 #include "invoiceprint/InvoicePrint.h"
 
@@ -43,26 +44,22 @@ const std::vector<std::string> &KnownValueKeys(DocumentKind kind) {
     static const std::vector<std::string> invoice = {"机打号码", "机器号码", "收款方名称",
                                                      "税号",     "开票日期", "开票人",
                                                      "付款方名称", "合计小写", "税控码"};
-    static const std::vector<std::string> check = {};
     static const std::vector<std::string> summary = {
         "正常开票份数", "退票份数",     "废票份数",     "正常开票金额", "退票金额",
         "开票起始时间", "开票终止时间", "纳税单位",     "税号",         "机器编号",
         "发票代码",     "发票起始号码", "发票终止号码", "统计时间"};
-    switch (kind) {
-    case DocumentKind::Invoice: return invoice;
-    case DocumentKind::Check: return check;
-    default: return summary;
-    }
+    // A check reads only the rows, but one document may be checked and then printed, so the
+    // invoice's values are expected there too.
+    return kind == DocumentKind::Summary ? summary : invoice;
 }
 
 const std::vector<std::string> kRowKeys = {"名称", "数量", "单价", "金额"};
 
+// The invoice's properties and the check's go together for the same reason: one document is
+// checked and then printed (print --split reads both).
 bool PropertyBelongsTo(int number, DocumentKind kind) {
-    switch (kind) {
-    case DocumentKind::Invoice: return number >= 0 && number <= 2;
-    case DocumentKind::Check: return number >= 10 && number <= 14;
-    default: return number == 20;
-    }
+    if (kind == DocumentKind::Summary) return number == 20;
+    return (number >= 0 && number <= 2) || (number >= 10 && number <= 14);
 }
 
 bool Contains(const std::vector<std::string> &list, const std::string &item) {
@@ -224,7 +221,7 @@ bool ParseHostDocument(const std::string &text, const std::string &sourceName, D
     }
     Reader reader(sourceName, kind, out, error);
     try {
-        return reader.Document(root);
+        return reader.Document(root) && ApplyDocumentRules(sourceName, kind, out, error);
     } catch (const Json::exception &e) {
         // Every member is tested for its type before it is read, so this is a guard only.
         *error = sourceName + ": cannot read the document: " + e.what();

@@ -60,7 +60,7 @@ bool LoadedLibrary::Load(const std::string &explicitPath, std::string *error) {
     }
     if (handle_ == nullptr) {
         *error = "cannot load the library: " + (tried.empty() ? std::string(kLibrarySoname) + " not found" : tried) +
-                 " (use --library PATH)";
+                 (explicitPath.empty() ? " (use --library PATH)" : "");
         return false;
     }
 

@@ -21,6 +21,10 @@ int main(int argc, char **argv) {
         std::cerr << "invoice-print: " << error << "\n";
         return kExitUsage;
     }
+    if (line.version) {
+        std::cout << VersionText();
+        return kExitOk;
+    }
     if (line.help) {
         if (line.command == "view") {
             std::cout << ViewUsage();
