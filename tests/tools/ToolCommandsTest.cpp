@@ -21,7 +21,7 @@ using tooltest::WriteFile;
 
 const std::string kFixed = SourcePath("examples/invoice-fixed.ini");
 
-bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+using tooltest::Contains;
 
 class ToolCommandsTest : public ::testing::Test {
 protected:

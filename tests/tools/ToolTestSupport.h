@@ -32,9 +32,15 @@ inline std::string SourcePath(const std::string &relative) { return std::string(
 
 using testsupport::TempDir;
 
-// Runs the tool with args in directory dir, standard input from /dev/null.
-inline ToolRun RunTool(const std::string &dir, const std::vector<std::string> &args,
-                       const std::string &program = IP_TOOL_PATH) {
+// A run of the tool started in directory dir, standard input from /dev/null, its output going to
+// files in dir; Finish waits for it. Several may run at once, each in its own directory.
+struct ToolProcess {
+    pid_t pid = -1;
+    std::string dir;
+};
+
+inline ToolProcess StartTool(const std::string &dir, const std::vector<std::string> &args,
+                             const std::string &program = IP_TOOL_PATH) {
     const std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -53,13 +59,27 @@ inline ToolRun RunTool(const std::string &dir, const std::vector<std::string> &a
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return ToolProcess{pid, dir};
+}
+
+inline ToolRun FinishTool(const ToolProcess &process) {
     ToolRun run;
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
+    if (process.pid > 0 && waitpid(process.pid, &status, 0) == process.pid && WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+    }
+    run.out = ReadFile(process.dir + "/.stdout");
+    run.err = ReadFile(process.dir + "/.stderr");
     return run;
 }
+
+// Runs the tool with args in directory dir and waits for it.
+inline ToolRun RunTool(const std::string &dir, const std::vector<std::string> &args,
+                       const std::string &program = IP_TOOL_PATH) {
+    return FinishTool(StartTool(dir, args, program));
+}
+
+inline bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 // GBK bytes of UTF-8 test text; every "\n" becomes CR LF, as in a template file.
 inline std::string GbkTemplate(const std::string &utf8) {

@@ -73,8 +73,8 @@ uint64_t DigitValue(const std::string &digits) {
 }
 
 const char kAmountForm[] =
-    "write an optional \"-\", the yuan in digits and optionally \".\" with one or two digits of fen, "
-    "such as \"1234.50\" (no \"+\", thousands separators, exponent or full-width digits)";
+    "write the yuan in digits and optionally \".\" with one or two digits of fen, such as \"1234.50\" "
+    "(no \"+\", thousands separators, exponent or full-width digits)";
 
 bool LeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -288,7 +288,14 @@ bool ParseAmount(const std::string &raw, int64_t *fen, std::string *why) {
         *why = "is above " + FormatFen(static_cast<int64_t>(kMaxAmountFen)) + ", the largest amount the record holds";
         return false;
     }
-    *fen = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    // The library reads "-" and digits as a negative amount, but the records print and compare
+    // amounts as unsigned: "-3.00" would print as 42949669.96 and exceed every limit.
+    if (negative && magnitude != 0) {
+        *why = "is negative; an amount prints and is checked as 0 to " + FormatFen(static_cast<int64_t>(kMaxAmountFen)) +
+               " (a refund is an invoice with InvoiceKind 2 and positive amounts)";
+        return false;
+    }
+    *fen = static_cast<int64_t>(magnitude);
     return true;
 }
 

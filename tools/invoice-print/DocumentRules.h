@@ -29,8 +29,9 @@ constexpr uint64_t kMaxNumber = 4294967295u;
 bool ApplyDocumentRules(const std::string &sourceName, DocumentKind kind, HostDocument *document,
                         std::string *error);
 
-// An amount text in yuan ("-12.50", "3", "0.5"), blanks around it allowed: true with the fen in
-// *fen, or false with the reason in *why.
+// An amount text in yuan ("12.50", "3", "0.5"; "-" before the digits is read, but only a zero
+// may carry it), blanks around it allowed: true with the fen in *fen (0..kMaxAmountFen), or false
+// with the reason in *why.
 bool ParseAmount(const std::string &text, int64_t *fen, std::string *why);
 
 // fen as the amount text the library reads ("12.50", "-0.07").

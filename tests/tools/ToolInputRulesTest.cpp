@@ -1,0 +1,210 @@
+// What a person may write in a document, through the built invoice-print: the accepted forms are
+// printed and the page is read back through the viewer (what reached the library is what the
+// paper shows); the refused forms end with status 2 and one line that names the key, the row and
+// the form that is accepted, before anything is sent.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ToolTestSupport.h"
+
+namespace invoiceprint {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using tooltest::Contains;
+using tooltest::SourcePath;
+using tooltest::TempDir;
+
+const std::string kFixed = SourcePath("examples/invoice-fixed.ini");
+
+// One electronic-stub copy keeps each print short.
+Json BaseInvoice() {
+    return Json::parse(R"({
+        "values": {"机打号码": "00012345", "开票日期": "202403150930", "合计小写": "12.50",
+                   "机器号码": "0000123456789012", "税控码": "12345678901234567890", "开票人": "张三"},
+        "rows": [{"名称": "签字笔", "数量": "2", "单价": "6.25", "金额": "12.50"}],
+        "properties": {"CopyMode": 2}
+    })");
+}
+
+Json BaseSummary() {
+    return Json::parse(R"({
+        "values": {"纳税单位": "示例商贸", "机器编号": "0000123456789012", "开票起始时间": "20240301",
+                   "开票终止时间": "20240331", "发票代码": "11100123456789012345", "发票起始号码": "1",
+                   "发票终止号码": "125", "正常开票份数": "120", "正常开票金额": "15230.50", "废票份数": "3",
+                   "退票份数": "2", "退票金额": "120.00"},
+        "properties": {"SummaryKind": 0}
+    })");
+}
+
+// A change to a document: a simple value, or a field of the first (row 1) or second row.
+struct Edit {
+    int row;  // 0: values
+    const char *key;
+    const char *value;
+};
+
+Json Edited(Json document, const std::vector<Edit> &edits) {
+    for (const Edit &edit : edits) {
+        if (edit.row == 0) {
+            document["values"][edit.key] = edit.value;
+        } else {
+            while (document["rows"].size() < static_cast<size_t>(edit.row)) {
+                document["rows"].push_back({{"名称", "本子"}, {"金额", "1.00"}});
+            }
+            document["rows"][edit.row - 1][edit.key] = edit.value;
+        }
+    }
+    return document;
+}
+
+TEST(ToolInputRulesTest, AcceptedFormsReachThePaperAsMeant) {
+    const struct {
+        const char *command;
+        std::vector<Edit> edits;
+        std::vector<const char *> printed;  // on the page the viewer shows
+    } cases[] = {
+        {"print",
+         {{0, "合计小写", " 12.50 "}, {0, "机器号码", "987654321098"}, {0, "税控码", "42949672950000000001"},
+          {0, "机打号码", " 00012346 "}, {1, "金额", "0.5"}, {2, "金额", "12"}},
+         {"2024/03/15 09:30", "机器编号:987654321098", "4294 9672 9500 0000 0001", "发票号码:00012346",
+          "￥12.50", " 0.50", "12.00"}},
+        {"print", {{0, "开票日期", "2024-03-15 09:30"}}, {"2024/03/15 09:30"}},
+        {"print", {{0, "开票日期", "2024/03/15 09:30"}}, {"2024/03/15 09:30"}},
+        {"print", {{0, "开票日期", "2024-02-29T23:59:30"}}, {"2024/02/29 23:59"}},
+        {"print",
+         {{0, "机器号码", "123"}, {0, "税控码", "5"}, {0, "合计小写", "9999999.99"}, {1, "金额", "-0.00"}},
+         {"机器编号:000000000123", "0000 0000 0000 0000 0005", "￥9999999.99", " 0.00"}},
+        {"summary",
+         {{0, "开票起始时间", "2024-03-01"}, {0, "开票终止时间", "2024/03/31"}, {0, "发票代码", "123456789012"},
+          {0, "机器编号", "987654321098"}, {0, "正常开票份数", " 4294967295 "}, {0, "退票金额", "0.5"}},
+         {"20240301", "20240331", "00000000123456789012", "987654321098", "4294967295", "0.50"}},
+    };
+    std::vector<std::unique_ptr<TempDir>> dirs;
+    std::vector<tooltest::ToolProcess> runs;
+    for (const auto &c : cases) {
+        dirs.push_back(std::make_unique<TempDir>());
+        const bool summary = std::string(c.command) == "summary";
+        dirs.back()->Write("doc.json", Edited(summary ? BaseSummary() : BaseInvoice(), c.edits).dump());
+        runs.push_back(tooltest::StartTool(dirs.back()->path(), {c.command, "doc.json", "--template", kFixed}));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const auto run = tooltest::FinishTool(runs[i]);
+        ASSERT_EQ(run.status, 0) << "case " << i << ": " << run.err;
+        EXPECT_EQ(run.err, "") << "case " << i;
+        const auto view = tooltest::RunTool(dirs[i]->path(), {"view", "out/capture.prn"});
+        for (const char *text : cases[i].printed) {
+            EXPECT_TRUE(Contains(view.out, text)) << "case " << i << ": \"" << text << "\" in\n" << view.out;
+        }
+    }
+}
+
+TEST(ToolInputRulesTest, RefusedFormsExitWithTwoNamingTheKeyTheRowAndTheForm) {
+    const char kAmount[] = "is not an amount: write the yuan in digits and optionally \".\" with one or two digits";
+    const char kDateTime[] = "is not a date and time: write YYYYMMDDhhmm, \"YYYY-MM-DD HH:MM\"";
+    const struct {
+        const char *command;
+        Edit edit;
+        std::string reason;  // after "doc.json: "
+    } cases[] = {
+        {"print", {0, "合计小写", "+12.50"}, std::string("values \"合计小写\": \"+12.50\" ") + kAmount},
+        {"print", {0, "合计小写", "1,234.00"}, kAmount},
+        {"print", {0, "合计小写", "１２.５０"}, kAmount},
+        {"print", {0, "合计小写", "1e3"}, kAmount},
+        {"print", {0, "合计小写", "-0.005"}, kAmount},
+        {"print", {0, "合计小写", "12."}, kAmount},
+        {"print", {0, "合计小写", ".5"}, kAmount},
+        {"print", {0, "合计小写", ""}, kAmount},
+        {"print", {0, "合计小写", "99999999999.99"}, "is above 42949672.95, the largest amount the record holds"},
+        {"print", {0, "合计小写", "42949672.96"}, "is above 42949672.95"},
+        {"print", {0, "合计小写", "-3.00"}, "is negative; an amount prints and is checked as 0 to 42949672.95"},
+        {"print", {2, "金额", "12,50"}, std::string("row 2 \"金额\": \"12,50\" ") + kAmount},
+        {"check", {1, "金额", "1e3"}, std::string("row 1 \"金额\": \"1e3\" ") + kAmount},
+        {"print", {0, "开票日期", "2024/03/15"}, kDateTime},
+        {"print", {0, "开票日期", "2024-03-15 9:30"}, kDateTime},
+        {"print", {0, "开票日期", "2024/03/15T09:30"}, kDateTime},
+        {"print", {0, "开票日期", "202413450999"}, "is not a date of the calendar: there is no month 13"},
+        {"print", {0, "开票日期", "2023-02-29 10:00"}, "there is no day 29 in 2023-02"},
+        {"print", {0, "开票日期", "2024-04-31 10:00"}, "there is no day 31 in 2024-04"},
+        {"print", {0, "开票日期", "2024-03-15 24:00"}, "there is no hour 24"},
+        {"print", {0, "开票日期", "2024-03-15 09:60"}, "there is no minute 60"},
+        {"print", {0, "开票日期", "1999-12-31 10:00"}, "the invoice prints the years 2000 to 2099"},
+        {"print", {0, "机器号码", "98765432109876543"}, "\"98765432109876543\" has 17 digits; the record holds 16"},
+        {"print", {0, "机器号码", "12A4"}, "values \"机器号码\": \"12A4\" may hold digits only"},
+        {"print", {0, "税控码", "98765432109876543210"},
+         "its first ten digits 9876543210 are above 4294967295, the largest a half of the record holds"},
+        {"print", {0, "税控码", "12345678909876543210"}, "its second ten digits 9876543210 are above 4294967295"},
+        {"print", {0, "税控码", "123456789012345678901"}, "has 21 digits; the record holds 20"},
+        {"print", {0, "机打号码", "4294967296"}, "is above 4294967295, the largest number the record holds"},
+        {"print", {0, "机打号码", "No.12"}, "values \"机打号码\": \"No.12\" is not a number: write digits only"},
+        {"summary", {0, "退票份数", "-1"}, "values \"退票份数\": \"-1\" is not a number"},
+        {"summary", {0, "正常开票金额", "1,000"}, kAmount},
+        {"summary", {0, "开票起始时间", "2024-13-01"}, "there is no month 13"},
+        {"summary", {0, "开票终止时间", "2024-03-31 10:00"}, "is not a date: write YYYYMMDD, \"YYYY-MM-DD\""},
+        {"summary", {0, "发票代码", "111001234567890123456"}, "has 21 digits; the record holds 20"},
+        {"summary", {0, "发票起始号码", "4294967296"}, "is above 4294967295"},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        const bool summary = std::string(c.command) == "summary";
+        dir.Write("doc.json", Edited(summary ? BaseSummary() : BaseInvoice(), {c.edit}).dump());
+        const auto run = tooltest::RunTool(dir.path(), {c.command, "doc.json", "--template", kFixed});
+        EXPECT_EQ(run.status, 2) << c.edit.key << " " << c.edit.value << ": " << run.err;
+        EXPECT_TRUE(Contains(run.err, "invoice-print " + std::string(c.command) + ": doc.json: ")) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.reason)) << "expected \"" << c.reason << "\" in: " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(access(dir.File("out").c_str(), F_OK), 0) << "nothing may be sent: " << c.edit.value;
+    }
+}
+
+TEST(ToolInputRulesTest, TextsTooLongAndItemFiguresThatAreNoNumbersAreWarnedAbout) {
+    TempDir dir;
+    dir.Write("doc.json", Edited(BaseInvoice(), {{1, "名称", "一二三四五六七八九十一二"},
+                                                  {1, "数量", "两个"},
+                                                  {1, "单价", "6.25元"},
+                                                  {0, "开票人", "欧阳中华人民"}})
+                              .dump());
+    const auto run = tooltest::RunTool(dir.path(), {"check", "doc.json", "--template", kFixed});
+    EXPECT_EQ(run.err,
+              "invoice-print check: warning: doc.json: values \"开票人\" is 12 bytes in GBK; the record holds 10, so "
+              "\"欧阳中华人\" is printed\n"
+              "invoice-print check: warning: doc.json: row 1 \"名称\" is 24 bytes in GBK; the record holds 20, so "
+              "\"一二三四五六七八九十\" is printed\n"
+              "invoice-print check: warning: doc.json: row 1 \"数量\" \"两个\" is not a number; it is printed as written\n"
+              "invoice-print check: warning: doc.json: row 1 \"单价\" \"6.25元\" is not a number; it is printed as "
+              "written\n"
+              "invoice-print check: warning: doc.json: no SingleInvoiceLimit (11), CumulativeLimit (12), "
+              "InvoicesRemaining (14): the check reads a limit that is not set as 0 (amounts in fen)\n");
+}
+
+TEST(ToolInputRulesTest, AnInvoiceWithoutItemsOrNumberIsPrintedOnlyWhenAllowed) {
+    TempDir dir;
+    Json empty = BaseInvoice();
+    empty.erase("rows");
+    dir.Write("empty.json", empty.dump());
+    Json unnumbered = BaseInvoice();
+    unnumbered["values"].erase("机打号码");
+    dir.Write("unnumbered.json", unnumbered.dump());
+
+    const auto refused = tooltest::RunTool(dir.path(), {"print", "empty.json", "--template", kFixed});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+              "invoice-print print: empty.json: the invoice has no items (\"rows\"); print it anyway with "
+              "--allow-empty\n");
+    const auto noNumber = tooltest::RunTool(dir.path(), {"print", "unnumbered.json", "--template", kFixed});
+    EXPECT_EQ(noNumber.status, 2);
+    EXPECT_TRUE(Contains(noNumber.err, "the invoice has no number (values \"机打号码\")")) << noNumber.err;
+    EXPECT_NE(access(dir.File("out").c_str(), F_OK), 0);
+
+    const auto allowed = tooltest::RunTool(dir.path(), {"print", "empty.json", "--template", kFixed, "--allow-empty"});
+    EXPECT_EQ(allowed.status, 0) << allowed.err;
+    EXPECT_TRUE(Contains(allowed.out, "printed: invoice")) << allowed.out;
+}
+
+}  // namespace
+}  // namespace invoiceprint
