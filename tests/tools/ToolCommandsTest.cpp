@@ -120,6 +120,10 @@ TEST_F(ToolCommandsTest, WritesToTheNamedDeviceOrCapture) {
     const auto capture = Run({"feed", "2", "--capture", "mine.prn"});
     EXPECT_EQ(capture.status, 0) << capture.err;
     EXPECT_EQ(Hex(ReadFile(dir_.File("mine.prn"))), Hex("\x1b\x64\x02"));
+    // Missing folders of a capture are made, as they are for the default one.
+    const auto nested = Run({"feed", "3", "--capture", "a/b/mine.prn"});
+    EXPECT_EQ(nested.status, 0) << nested.err;
+    EXPECT_EQ(Hex(ReadFile(dir_.File("a/b/mine.prn"))), Hex("\x1b\x64\x03"));
 }
 
 TEST_F(ToolCommandsTest, DrivesAPrinterOnASerialLine) {
@@ -159,6 +163,10 @@ TEST_F(ToolCommandsTest, InputErrorsExitWithTwoAndOneLineReason) {
         {{"frobnicate"}, "unknown command \"frobnicate\""},
         {{"feed"}, "usage: invoice-print feed N"},
         {{"print", invoice, "--template", kFixed, "--device", "LPT1", "--preview", "x.png"}, "--preview needs the capture"},
+        {{"feed", "1", "--device", "LPT1", "--capture", "x.prn"}, "with --device LPT1 nothing is captured"},
+        {{"feed", "1", "--device="}, "--device needs a device name"},
+        {{"print", invoice, "--template", "."}, "cannot read the template .: it is a directory"},
+        {{"feed", "1", "--capture", "float.json/x.prn"}, "cannot create the capture float.json/x.prn: Not a directory"},
     };
     for (const auto &c : cases) {
         const auto run = Run(c.args);
