@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,34 @@ TEST(PosixEnvTest, StreamIsHeldExclusivelyAndTruncatesOnlyWhenItGetsTheLock) {
     stream.reset();
     EXPECT_TRUE(env->ProbeDevice(path));
     EXPECT_EQ("\x1B@abc", ReadFile(path)) << "the probe never truncates";
+}
+
+// A FIFO opened for reading and writing has this process for its reader, and the bytes vanish
+// into it. Written only when somebody else reads it, as a printer that is there.
+TEST(PosixEnvTest, AFifoStreamOpensOnlyWithAReaderAndFailsWhenTheReaderLeaves) {
+    TempDir dir;
+    const std::string fifo = dir.File("printer.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Env *env = Env::Default();
+    EXPECT_TRUE(env->ProbeDevice(fifo)) << "the probe does not open a FIFO, so its reader keeps its input";
+    EXPECT_FALSE(env->OpenStream(fifo));
+
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::unique_ptr<ByteStream> stream = env->OpenStream(fifo);
+    ASSERT_TRUE(stream);
+    ASSERT_EQ(stream->Write("\x1B@", 2), 2u);
+    ASSERT_TRUE(stream->Flush());
+    char bytes[4];
+    EXPECT_EQ(read(reader, bytes, sizeof bytes), 2);
+
+    // Without the guard the write raises SIGPIPE and this test program ends.
+    close(reader);
+    stream->Write("more", 4);
+    EXPECT_FALSE(stream->Flush());
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "no SIGPIPE is left waiting for the host";
 }
 
 TEST(PosixEnvTest, ProbeOpensOnlyWhatExists) {
