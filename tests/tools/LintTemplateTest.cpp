@@ -17,7 +17,7 @@ using tooltest::GbkTemplate;
 const char kCleanTemplate[] =
     "; 测试模板\n"                // 1
     "[发票属性]\n"                // 2
-    "发票类型 = 0\n"              // 3
+    "发票联数 = 1\n"              // 3
     "发票宽度 = 40\n"             // 4
     "[发票号]\n"                  // 5
     "列 = 30\n"                   // 6
@@ -85,7 +85,7 @@ std::vector<BrokenTemplate> BrokenTemplates() {
         {"detail lines 251", with("最大打印行数 = 4", "最大打印行数 = 251"), true, 13, "must be 1 to 250"},
         {"行数 before 行", with("行 = 1\n行数 = 1\n", "行数 = 1\n行 = 1\n"), true, 8,
          "reads \"行\" from line 7 (\"行数\")"},
-        {"是否打印标题 before 标题", with("发票类型 = 0\n", "发票类型 = 0\n是否打印标题 = 0\n标题 = 样张\n"), true, 5,
+        {"是否打印标题 before 标题", with("发票联数 = 1\n", "发票联数 = 1\n是否打印标题 = 0\n标题 = 样张\n"), true, 5,
          "move \"标题\" above line 4"},
         {"second byte of a character is [", with("标题 = 汇总一", "标题 = 嶽麓"), false, 21, "\"嶽\" has \"[\" as its second byte"},
         {"value too long for its field", with("宽度 = 8", "宽度 = 6"), false, 6, "its value takes 8"},
@@ -97,8 +97,28 @@ std::vector<BrokenTemplate> BrokenTemplates() {
         {"detail widths beyond the line width", with("商名称宽度 = 10", "商名称宽度 = 20"), true, 11, "need 45 bytes"},
         {"column order not a permutation", with("排列顺序 = 1234", "排列顺序 = 1224"), true, 14, "not an arrangement"},
         {"column order of five digits", with("排列顺序 = 1234", "排列顺序 = 12345"), false, 14, "default 1234"},
-        {"command with bad hexadecimal", with("+++end", "[命令]\n第1条 = 2,1B 4G\n+++end"), false, 20,
-         "not hexadecimal digits (\"G\")"},
+        {"command whose bad hex pair resets the printer", with("+++end", "[命令]\n第1条 = 2,1B 4G 01\n+++end"), true, 20,
+         "the command \"第1条\" sends the bytes 1B 40: the characters \"G\" are not hexadecimal digits and are skipped, "
+         "so the digits around them pair up differently; ESC @ resets the printer in the middle of the page"},
+        {"command with an odd number of digits", with("+++end", "[命令]\n第1条 = 2,1B 45 0\n+++end"), true, 20,
+         "sends the bytes 1B 45: it has an odd number of hexadecimal digits and the last one is dropped"},
+        {"command below every row of the form", with("+++end", "[命令]\n第1条 = 9,1B 45 01\n+++end"), true, 20,
+         "goes before row 9, but no invoice on this form reaches beyond row 8: every print stops with "
+         "\"发票明细打印空间不足!\""},
+        {"command below the rows always reached", with("+++end", "[命令]\n第1条 = 5,1B 45 01\n+++end"), false, 20,
+         "the form always reaches only row 2"},
+        {"more copies than there are", with("发票联数 = 1", "发票联数 = 4"), true, 3,
+         "\"发票联数\" is 4: the printer gets 3 copies, not 4"},
+        {"no copies", with("发票联数 = 1", "发票联数 = 0"), true, 3, "the printer gets no invoice at all"},
+        {"missing first +++end", with("+++end\n[发票汇总]\n标题 = 汇总一", "[发票汇总]\n标题 = 汇总一"), true, 19,
+         "the invoice block has no \"+++end\": it belongs on the line before [发票汇总], which starts the first summary "
+         "block"},
+        {"caption pushing its value past the line", with("宽度 = 8\n", "宽度 = 8\n标题 = 一二三四五六七八九十一二三四五六七\n"),
+         false, 6,
+         "its caption \"一二三四五六七八九十一二三四五六七\" is 34 bytes, longer than \"列\" 30, so the value starts at "
+         "column 34 instead"},
+        {"byte order mark before a comment", "\xEF\xBB\xBF" + GbkTemplate(clean), false, 1,
+         "the library reads those bytes as the start of line 1, which is a comment"},
         {"command of more than 80 bytes", with("+++end", "[命令]\n" + longCommand + "\n+++end"), false, 20, "81 bytes; more than 80"},
         {"element on row 0 with a column", with("[项目明细]", "[税号]\n列 = 5\n行 = 0\n宽度 = 6\n[项目明细]"), false, 11,
          "on row 0 (column 5)"},

@@ -224,14 +224,45 @@ TEST_F(ToolCommandsTest, LintExitStatusFollowsTheWorstFinding) {
     WriteFile(dir_.File("lf.ini"), lf);
     const auto clean = Run({"lint", kFixed});
     EXPECT_EQ(clean.status, 0);
-    EXPECT_EQ(clean.out, "");
+    EXPECT_EQ(clean.out, kFixed + ": no problems found\n");
     const auto warned = Run({"lint", "lf.ini"});
     EXPECT_EQ(warned.status, 1);
     EXPECT_TRUE(Contains(warned.out, "lf.ini:1: warning:")) << warned.out;
     const auto broken = Run({"lint", "utf8.ini"});
     EXPECT_EQ(broken.status, 2);
     EXPECT_TRUE(Contains(broken.out, "utf8.ini: error: the file is UTF-8, not GBK")) << broken.out;
-    EXPECT_EQ(Run({"lint", "absent.ini"}).status, 2);
+
+    // What is no template at all is named as what it is.
+    WriteFile(dir_.File("empty.ini"), "");
+    WriteFile(dir_.File("binary.ini"), std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0", 20));
+    ASSERT_EQ(mkdir(dir_.File("folder.ini").c_str(), 0700), 0);
+    const struct {
+        const char *file;
+        const char *out;
+        const char *err;
+    } files[] = {
+        {"absent.ini", "", "invoice-print lint: cannot read the template absent.ini: No such file or directory\n"},
+        {"folder.ini", "", "invoice-print lint: cannot read the template folder.ini: it is a directory\n"},
+        {"empty.ini", "empty.ini: error: the file is empty; a template holds three blocks, each ended by a line \"+++end\"\n", ""},
+        {"binary.ini", "binary.ini: error: a binary file, not a template (15 control bytes in its first 4096); a template is GBK text\n", ""},
+    };
+    for (const auto &f : files) {
+        const auto run = Run({"lint", f.file});
+        EXPECT_EQ(run.status, 2) << f.file;
+        EXPECT_EQ(run.out, f.out);
+        EXPECT_EQ(run.err, f.err);
+    }
+
+    // A lost first "+++end" is one error at its place, not the last block's and a flood of
+    // unknown sections.
+    std::string merged = ReadFile(kFixed);
+    merged.erase(merged.find("+++end"), 6);
+    WriteFile(dir_.File("merged.ini"), merged);
+    const auto lost = Run({"lint", "merged.ini"});
+    EXPECT_EQ(lost.status, 2);
+    EXPECT_EQ(std::count(lost.out.begin(), lost.out.end(), '\n'), 1) << lost.out;
+    EXPECT_TRUE(Contains(lost.out, "error: the invoice block has no \"+++end\": it belongs on the line before [发票汇总]"))
+        << lost.out;
 }
 
 TEST_F(ToolCommandsTest, EveryCommandHasHelp) {

@@ -1,6 +1,12 @@
 #include "TemplateLint.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -11,6 +17,7 @@
 #include "TemplateScan.h"
 #include "TemplateSchema.h"
 #include "TextCodec.h"
+#include "layout/CommandRows.h"
 #include "template/TemplateLoader.h"
 #include "template/TemplateReader.h"
 
@@ -109,7 +116,12 @@ public:
     std::vector<LintFinding> Run(const std::string &text) {
         if (!CheckEncoding(text)) return Sorted();
         scan_ = ScanTemplateText(text);
-        for (const ScanRemark &remark : scan_.remarks) Add(remark.line, remark.error, remark.text);
+        const bool markerMissing = FindMissingMarker();
+        for (const ScanRemark &remark : scan_.remarks) {
+            // The missing marker is named where it belongs instead of as the last block's.
+            if (markerMissing && remark.line == 0 && remark.text.find("has no \"+++end\"") != std::string::npos) continue;
+            Add(remark.line, remark.error, remark.text);
+        }
         for (size_t b = 0; b < scan_.blocks.size(); ++b) CheckBlock(scan_.blocks[b], static_cast<int>(b));
 
         auto loaded = std::make_unique<PrintTemplate>();
@@ -122,6 +134,31 @@ public:
 
 private:
     void Add(int line, bool error, const std::string &text) { findings_.push_back({line, error, text}); }
+
+    // A block that holds the summary's own section [发票汇总] after sections of another block has
+    // lost the "+++end" before it: the library then reads two blocks as one and finds too few.
+    // The sections from there on belong to the next block and are not judged as this one's.
+    bool FindMissingMarker() {
+        const std::string summaryHeader = Gbk("发票汇总");
+        for (size_t b = 0; b < scan_.blocks.size(); ++b) {
+            ScannedBlock &block = scan_.blocks[b];
+            for (size_t i = 0; i < block.sections.size(); ++i) {
+                const bool startsSummary = block.sections[i].name == summaryHeader;
+                if (!startsSummary || (b > 0 && i == 0)) continue;
+                if (b > 0 && std::none_of(block.sections.begin(), block.sections.begin() + static_cast<long>(i),
+                                          [&](const ScannedSection &s) { return s.name == summaryHeader; })) {
+                    continue;
+                }
+                const int line = block.sections[i].line;
+                Add(line, true, std::string("the ") + kBlockNames[b] + " has no \"+++end\": it belongs on the line before [" +
+                                    Utf8(summaryHeader) + "], which starts the " + kBlockNames[b + 1 < 3 ? b + 1 : 2] +
+                                    "; without it the library finds too few blocks and does not load the template");
+                block.sections.erase(block.sections.begin() + static_cast<long>(i), block.sections.end());
+                return true;
+            }
+        }
+        return false;
+    }
 
     bool HasError() const {
         return std::any_of(findings_.begin(), findings_.end(), [](const LintFinding &f) { return f.error; });
@@ -144,20 +181,38 @@ private:
             Add(LineAt(text, nul), true, "a NUL byte at offset " + std::to_string(nul) + ": the text ends there");
         }
         if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-            Add(1, true, "the file starts with a UTF-8 byte order mark; templates are GBK text");
-            return false;
+            std::string rest = text.substr(3), ignored;
+            bool restMultibyte = false;
+            for (unsigned char c : rest) restMultibyte = restMultibyte || c >= 0x80;
+            if (restMultibyte && IsUtf8(rest)) {
+                Add(1, true, "the file is UTF-8 with a byte order mark, not GBK: the library finds none of its sections "
+                             "(convert it with iconv -f UTF-8 -t GBK and drop the first three bytes)");
+                return false;
+            }
+            const size_t end = rest.find_first_of("\r\n");
+            const std::string first = rest.substr(0, end);
+            const bool harmless = first.empty() || first[0] == ';' || first[0] == '[';
+            Add(1, !harmless,
+                std::string("the file starts with a UTF-8 byte order mark (EF BB BF); the library reads those bytes as the "
+                            "start of line 1") +
+                    (harmless ? ", which is a comment, a blank or a section header there, so it does no harm; remove it"
+                              : ", so the key on line 1 is not the name it looks like: remove the three bytes"));
         }
+        // The mark, said above, is not held against the rest of the text.
+        const size_t skip = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        const std::string body = text.substr(skip);
         bool multibyte = false;
         std::string probe;
         size_t bad = 0;
-        for (unsigned char c : text) multibyte = multibyte || c >= 0x80;
-        if (multibyte && IsUtf8(text)) {
+        for (unsigned char c : body) multibyte = multibyte || c >= 0x80;
+        if (multibyte && IsUtf8(body)) {
             Add(0, true,
                 "the file is UTF-8, not GBK: the library finds none of its sections "
                 "(convert it with iconv -f UTF-8 -t GBK)");
             return false;
         }
-        if (!GbkToUtf8Strict(text, &probe, &bad)) {
+        if (!GbkToUtf8Strict(body, &probe, &bad)) {
+            bad += skip;
             Add(LineAt(text, bad), true,
                 "byte " + std::to_string(bad) + " (0x" + Hex(static_cast<unsigned char>(text[bad])) +
                     ") does not start a GBK character");
@@ -380,12 +435,22 @@ private:
                 stray += c;
             }
         }
-        if (!stray.empty()) {
-            Add(key.line, false, "the command " + Quote(key.key) + " holds characters that are not hexadecimal digits (" +
-                                     Quote(stray) + "); they are skipped and the digits around them pair up");
-        }
-        if (digits % 2 != 0) {
-            Add(key.line, false, "the command " + Quote(key.key) + " has an odd number of hexadecimal digits; the last one is dropped");
+        if (!stray.empty() || digits % 2 != 0) {
+            // Said as the printer gets it: "1B 4G 01" is ESC @, a reset in the middle of the page.
+            uint8_t bytes[kCommandByteLimit];
+            int count = static_cast<int>(kCommandByteLimit);
+            ParseHexBytes(hex.data(), static_cast<int>(hex.size()), bytes, count);
+            std::string sent;
+            for (int i = 0; i < count; ++i) sent += (i ? " " : "") + Hex(bytes[i]);
+            std::string why = !stray.empty() ? "the characters " + Quote(stray) +
+                                                   " are not hexadecimal digits and are skipped, so the digits around "
+                                                   "them pair up differently"
+                                             : "it has an odd number of hexadecimal digits and the last one is dropped";
+            for (int i = 0; i + 1 < count; ++i) {
+                if (bytes[i] == 0x1B && bytes[i + 1] == 0x40) why += "; ESC @ resets the printer in the middle of the page";
+            }
+            Add(key.line, true, "the command " + Quote(key.key) + " sends the bytes " + (sent.empty() ? "(none)" : sent) +
+                                    ": " + why);
         }
         if (digits / 2 > kCommandByteLimit) {
             Add(key.line, false, "the command " + Quote(key.key) + " is " + std::to_string(digits / 2) +
@@ -423,6 +488,8 @@ private:
         CheckDetailOverlap(invoice, spans);
         CheckSpans(spans);
         CheckCommandsUse(invoice);
+        CheckCopies(invoice);
+        CheckCommandRows(invoice);
 
         for (int b = 1; b <= 2; ++b) {
             const SummaryTemplate &summary = b == 1 ? t.summaryLayout1 : t.summaryLayout2;
@@ -454,8 +521,15 @@ private:
         const int start = captions ? cs : valueStart;
         const int used = valueWidth >= 0 ? valueWidth : e.width;
         if (valueStart + e.width > width) {
+            // A caption longer than the column moves the value to the caption's end.
+            const bool pushed = !title && cl > e.col && e.col + e.width <= width;
             Add(line, false, "[" + section + "] reaches column " + std::to_string(valueStart + e.width) +
-                                 ", beyond \"发票宽度\" " + std::to_string(width) + "; its value is cut short");
+                                 ", beyond \"发票宽度\" " + std::to_string(width) + "; its value is cut short" +
+                                 (pushed ? ": its caption \"" + Utf8(std::string(e.caption, static_cast<size_t>(cl))) +
+                                               "\" is " + std::to_string(cl) + " bytes, longer than \"列\" " +
+                                               std::to_string(e.col) + ", so the value starts at column " +
+                                               std::to_string(cl) + " instead"
+                                         : std::string()));
         }
         spans->push_back({e.row, start, std::max(start + 1, std::min(valueStart + used, width)), section, line});
         return true;
@@ -601,6 +675,53 @@ private:
         }
     }
 
+    // The print job prints at most three copies, and none at all for a count below 1.
+    void CheckCopies(const InvoiceTemplate &invoice) {
+        const int copies = invoice.copyCount;
+        if (copies >= 1 && copies <= 3) return;
+        Add(LineOfSetting(0, "发票属性", "发票联数"), true,
+            "\"发票联数\" is " + std::to_string(copies) + ": " +
+                (copies > 3 ? "the printer gets 3 copies, not " + std::to_string(copies) + " (3 is the most there are)"
+                            : "the printer gets no invoice at all, only the job's set-up (use 1 to 3)"));
+    }
+
+    // A command row is inserted before a row the page has reached; one below every row an
+    // invoice can reach stops every print, one below the rows it always reaches stops the
+    // prints whose texts do not run that far.
+    void CheckCommandRows(const InvoiceTemplate &invoice) {
+        if (invoice.invoiceType != 0) return;
+        int always = 0, possible = 0;
+        for (int kind = 1; kind <= kInvoiceElementCount; ++kind) {
+            const TemplateElement &e = invoice.elements[kind - 1];
+            if ((e.col == 0 && e.row == 0) || kind == 9 || (kind == 1 && invoice.printCaptions == 0)) continue;
+            const int budget = e.lines < 1 || e.lines > 10 ? (e.lines == 0 ? 1 : 10) : e.lines;
+            // The page counts the rows up to the end of each element: its row and those it fills.
+            always = std::max(always, static_cast<int>(e.row) + 1);
+            possible = std::max(possible, static_cast<int>(e.row) + budget);
+        }
+        const DetailArea &d = invoice.details;
+        if (!(d.col == 0 && d.row == 0)) {
+            possible = std::max(possible, static_cast<int>(d.row) + static_cast<int>(d.maxLines) + 1);
+        }
+        const ScannedSection *commands = FindSection(0, "命令");
+        for (int i = 0; i < kTemplateCommandCount; ++i) {
+            const TemplateCommand &command = invoice.commands[i];
+            if (command.row <= always || strnlen(command.bytesText, sizeof command.bytesText) == 0) continue;
+            const ScannedKey *key = commands != nullptr ? LibraryKey(*commands, Gbk("第" + std::to_string(i + 1) + "条")) : nullptr;
+            const int line = key != nullptr ? key->line : 0;
+            const std::string name = "\"第" + std::to_string(i + 1) + "条\"";
+            if (command.row > possible) {
+                Add(line, true, "the command " + name + " goes before row " + std::to_string(command.row) +
+                                    ", but no invoice on this form reaches beyond row " + std::to_string(possible) +
+                                    ": every print stops with \"发票明细打印空间不足!\"");
+            } else {
+                Add(line, false, "the command " + name + " goes before row " + std::to_string(command.row) +
+                                     ", but the form always reaches only row " + std::to_string(always) +
+                                     ": an invoice whose texts end above it stops with \"发票明细打印空间不足!\"");
+            }
+        }
+    }
+
     void CheckCommandsUse(const InvoiceTemplate &invoice) {
         if (invoice.invoiceType == 0) return;
         const ScannedSection *commands = FindSection(0, "命令");
@@ -628,19 +749,55 @@ int LintStatus(const std::vector<LintFinding> &findings) {
 }
 
 int RunTemplateLint(const std::string &path, std::ostream &out, std::ostream &err) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        err << "invoice-print lint: cannot read the template " << path << "\n";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    std::string reason;
+    if (fd < 0) {
+        reason = std::generic_category().message(errno);
+    } else if (::fstat(fd, &info) != 0) {
+        reason = std::generic_category().message(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        reason = "it is a directory";
+    } else if (!S_ISREG(info.st_mode)) {
+        reason = "it is not a regular file";
+    }
+    std::string text;
+    if (reason.empty()) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                reason = std::generic_category().message(errno);
+                break;
+            }
+            text.append(buffer, static_cast<size_t>(n));
+            if (text.size() > (1u << 20)) break;  // far beyond any template; enough to judge it
+        }
+    }
+    if (fd >= 0) ::close(fd);
+    if (!reason.empty()) {
+        err << "invoice-print lint: cannot read the template " << path << ": " << reason << "\n";
         return 2;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::vector<LintFinding> findings = LintTemplateText(text.str());
+    if (text.empty()) {
+        out << path << ": error: the file is empty; a template holds three blocks, each ended by a line \"+++end\"\n";
+        return 2;
+    }
+    // Text has no control bytes but line ends and TABs; a program or an image has many.
+    size_t control = 0;
+    for (unsigned char c : text.substr(0, 4096)) control += (c < 0x20 && c != '\r' && c != '\n' && c != '\t') ? 1 : 0;
+    if (control * 20 > std::min<size_t>(text.size(), 4096)) {
+        out << path << ": error: a binary file, not a template (" << control
+            << " control bytes in its first 4096); a template is GBK text\n";
+        return 2;
+    }
+    const std::vector<LintFinding> findings = LintTemplateText(text);
     for (const LintFinding &f : findings) {
         out << path;
         if (f.line > 0) out << ":" << f.line;
         out << ": " << (f.error ? "error" : "warning") << ": " << f.text << "\n";
     }
+    if (findings.empty()) out << path << ": no problems found\n";
     return LintStatus(findings);
 }
 
