@@ -156,6 +156,7 @@ TEST_F(ToolCommandsTest, InputErrorsExitWithTwoAndOneLineReason) {
         {{"print", "property.json", "--template", kFixed}, "property \"CopyMod\": no such property"},
         {{"print", "emoji.json", "--template", kFixed}, "has no GBK code"},
         {{"print", "absent.json", "--template", kFixed}, "absent.json: cannot open the document"},
+        {{"print", ".", "--template", kFixed}, ".: cannot open the document: it is a directory"},
         {{"print", invoice}, "print needs --template FILE"},
         {{"check", invoice, "--template", kFixed, "--device", "COM1"}, "check does not take --device"},
         {{"feed", "256"}, "N must be a whole number from 0 to 255"},

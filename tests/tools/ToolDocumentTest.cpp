@@ -73,6 +73,10 @@ TEST(ToolDocumentTest, RefusesWhatTheLibraryWouldMisread) {
         {"{\"values\": {\"a\": \"\xff\"}}", "not valid JSON"},
         {R"({"values": {"a": 1e9999}})", "not valid JSON"},
         {"{\"values\": {\"a\": \"\xe2\x82\xac\xe2\x82\xa9\"}}", "\"₩\" at byte 3 has no GBK code"},
+        {R"({"values": {"合计小写": "¥12.50"}})", "\"¥\" at byte 0 has no GBK code; write the yuan sign as \"￥\" (U+FFE5)"},
+        {R"({"values": {"开票人": "甲", "开票人": "乙"}})", "the key \"开票人\" is given twice in one object"},
+        {R"({"rows": [{"名称": "笔", "名称": "纸"}]})", "the key \"名称\" is given twice"},
+        {R"({"values": {"a": 1e9999}})", "not valid JSON: number overflow parsing '1e9999'"},
     };
     for (const auto &c : cases) {
         HostDocument document;
@@ -80,6 +84,7 @@ TEST(ToolDocumentTest, RefusesWhatTheLibraryWouldMisread) {
         EXPECT_FALSE(ParseHostDocument(c.json, "d.json", DocumentKind::Invoice, &document, &error)) << c.json;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.json << ": " << error;
         EXPECT_EQ(error.rfind("d.json: ", 0), 0u) << error;
+        EXPECT_EQ(error.find("json.exception"), std::string::npos) << "the JSON library's own names: " << error;
     }
 }
 

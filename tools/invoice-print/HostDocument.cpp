@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -92,7 +93,11 @@ public:
             return Fail(where, "expected a text, found " + std::string(value.type_name()));
         }
         std::string reason;
-        if (!Utf8ToGbk(utf8, gbk, &reason)) return Fail(where, reason);
+        if (!Utf8ToGbk(utf8, gbk, &reason)) {
+            // The yen sign U+00A5 looks like the yuan sign but GBK has only the full-width one.
+            if (utf8.find("\xC2\xA5") != std::string::npos) reason += "; write the yuan sign as \"￥\" (U+FFE5)";
+            return Fail(where, reason);
+        }
         return true;
     }
 
@@ -120,8 +125,12 @@ public:
             const int number = PropertyNumber(item.key());
             if (number < 0) {
                 std::string names;
-                for (const auto &p : kProperties) names += std::string(names.empty() ? "" : ", ") + p.name;
-                return Fail(where, "no such property (use a number or one of " + names + ")");
+                for (const auto &p : kProperties) {
+                    names += std::string(names.empty() ? "" : ", ") + p.name + " (" + std::to_string(p.number) + ")";
+                }
+                return Fail(where, "no such property; the properties are " + names +
+                                       "; CopyMode 2 prints one electronic-stub copy and any other value the "
+                                       "template's copies, InvoiceKind 2 is a refund and 3 a void invoice");
             }
             long long value = 0;
             if (item.value().is_boolean()) {
@@ -184,6 +193,14 @@ private:
     std::string *error_;
 };
 
+// The JSON library's messages begin with its exception's name ("[json.exception.out_of_range.406]
+// number overflow ..."), which says nothing to the person who wrote the document.
+std::string WithoutExceptionName(const std::string &what) {
+    if (what.compare(0, 1, "[") != 0) return what;
+    const size_t end = what.find("] ");
+    return end == std::string::npos ? what : what.substr(end + 2);
+}
+
 }  // namespace
 
 const char *DocumentKindName(DocumentKind kind) {
@@ -205,8 +222,26 @@ bool ParseHostDocument(const std::string &text, const std::string &sourceName, D
                        HostDocument *out, std::string *error) {
     *out = HostDocument();
     Json root;
+    // The JSON reader keeps the last of two equal keys without a word, while the library reads
+    // the first value of a key: a key given twice is refused instead.
+    std::vector<std::vector<std::string>> keys;
+    std::string duplicate;
+    const auto noteKeys = [&](int, Json::parse_event_t event, Json &parsed) {
+        if (event == Json::parse_event_t::object_start) keys.emplace_back();
+        if (event == Json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
+        if (event == Json::parse_event_t::key && !keys.empty() && duplicate.empty()) {
+            const std::string key = parsed.get<std::string>();
+            if (std::find(keys.back().begin(), keys.back().end(), key) != keys.back().end()) duplicate = key;
+            keys.back().push_back(key);
+        }
+        return true;
+    };
     try {
-        root = Json::parse(text);
+        root = Json::parse(text, noteKeys);
+        if (!duplicate.empty()) {
+            *error = sourceName + ": the key \"" + duplicate + "\" is given twice in one object; write it once";
+            return false;
+        }
     } catch (const Json::parse_error &e) {
         // The library's own text starts with "[json.exception.parse_error.101] parse error at
         // line L, column C: ..."; keep the part a reader needs.
@@ -216,7 +251,7 @@ bool ParseHostDocument(const std::string &text, const std::string &sourceName, D
         return false;
     } catch (const Json::exception &e) {
         // A number too large for any type (1e9999) is refused by the parser with out_of_range.
-        *error = sourceName + ": not valid JSON: " + e.what();
+        *error = sourceName + ": not valid JSON: " + WithoutExceptionName(e.what());
         return false;
     }
     Reader reader(sourceName, kind, out, error);
@@ -224,13 +259,18 @@ bool ParseHostDocument(const std::string &text, const std::string &sourceName, D
         return reader.Document(root) && ApplyDocumentRules(sourceName, kind, out, error);
     } catch (const Json::exception &e) {
         // Every member is tested for its type before it is read, so this is a guard only.
-        *error = sourceName + ": cannot read the document: " + e.what();
+        *error = sourceName + ": cannot read the document: " + WithoutExceptionName(e.what());
         return false;
     }
 }
 
 bool ReadHostDocumentFile(const std::string &path, DocumentKind kind, HostDocument *out,
                           std::string *error) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        *error = path + ": cannot open the document: it is a directory";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = path + ": cannot open the document: " + std::generic_category().message(errno);
