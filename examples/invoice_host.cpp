@@ -55,26 +55,34 @@ int main(int argc, char **argv) {
     }
 
     int printed = 0;
+    const char *failure = nullptr;  // the step that failed, said before the end
     printer->ExecuteCommand(InvoicePrintSetDeviceName, reinterpret_cast<intptr_t>(argv[1]), 0);
-    if (printer->ExecuteCommand(InvoicePrintOpenDevice, 0, 0) == 1 &&
-        printer->ExecuteCommand(InvoicePrintLoadTemplate, reinterpret_cast<intptr_t>(argv[2]), 0) == 1 &&
-        printer->ExecuteCommand(InvoicePrintInitializePrinter, 0, 0) == 1) {
+    if (printer->ExecuteCommand(InvoicePrintOpenDevice, 0, 0) != 1) {
+        failure = "cannot open the device (missing, busy, or no permission: invoice-print probe --device says which)";
+    } else if (printer->ExecuteCommand(InvoicePrintLoadTemplate, reinterpret_cast<intptr_t>(argv[2]), 0) != 1) {
+        failure = "the library refused the template (invoice-print lint says why)";
+    } else if (printer->ExecuteCommand(InvoicePrintInitializePrinter, 0, 0) != 1) {
+        failure = "the printer did not take its initialisation";
+    } else {
         // Do the items fit the limits, the blank invoices left and the form's detail area?
         IPrintData *check = printer->CreateCheckData();  // null only when memory runs out
-        if (check == nullptr) return 1;
-        AddItems(check);
-        check->SetProperty(InvoicePrintSingleInvoiceLimit, 1000000);  // fen: 10000 yuan
-        check->SetProperty(InvoicePrintCumulativeLimit, 50000000);
-        check->SetProperty(InvoicePrintCumulativeIssued, 0);
-        check->SetProperty(InvoicePrintInvoicesRemaining, 100);
-        const int fits = printer->CheckInvoice(check);
-        check->Release();
-        if (fits != 1) {
-            // GBK message, e.g. 发票不足，需结帐 for error 7.
-            std::fprintf(stderr, "check failed with error %d\n", printer->GetErrorCode());
-        } else {
-            IPrintData *invoice = printer->CreateInvoiceData();
-            if (invoice == nullptr) return 1;
+        int fits = 0;
+        if (check != nullptr) {
+            AddItems(check);
+            check->SetProperty(InvoicePrintSingleInvoiceLimit, 1000000);  // fen: 10000 yuan
+            check->SetProperty(InvoicePrintCumulativeLimit, 50000000);
+            check->SetProperty(InvoicePrintCumulativeIssued, 0);
+            check->SetProperty(InvoicePrintInvoicesRemaining, 100);
+            fits = printer->CheckInvoice(check);
+            check->Release();
+        }
+        if (check == nullptr) {
+            failure = "out of memory";
+        } else if (fits != 1) {
+            // The message is GBK, e.g. 发票不足，需结帐 for error 7; shown as it stands.
+            std::fprintf(stderr, "check failed with error %d: %s\n", printer->GetErrorCode(), printer->GetErrorText());
+            failure = "the items did not pass the check";
+        } else if (IPrintData *invoice = printer->CreateInvoiceData()) {
             invoice->SetValue("\xBB\xFA\xB4\xF2\xBA\xC5\xC2\xEB" /* 机打号码 */, "00012345");
             invoice->SetValue("\xBB\xFA\xC6\xF7\xBA\xC5\xC2\xEB" /* 机器号码 */, "0000123456789012");
             invoice->SetValue("\xCA\xD5\xBF\xEE\xB7\xBD\xC3\xFB\xB3\xC6" /* 收款方名称 */,
@@ -89,8 +97,12 @@ int main(int argc, char **argv) {
             AddItems(invoice);
             printed = printer->PrintInvoice(invoice);  // the operator is told when it fails
             invoice->Release();
+            if (printed != 1) failure = "the invoice was not printed (the printer message says why)";
+        } else {
+            failure = "out of memory";
         }
     }
+    if (failure != nullptr) std::fprintf(stderr, "invoice_host: %s\n", failure);
     printer->ExecuteCommand(InvoicePrintCloseDevice, 0, 0);
     printer->Release();
     dlclose(handle);
