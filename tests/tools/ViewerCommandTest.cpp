@@ -2,6 +2,8 @@
 // standard output, and the one-step PNG of the preview.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sstream>
 
 #include "PngRenderer.h"
@@ -70,6 +72,11 @@ TEST(ViewerCommand, UsageAndInputErrorsExitWithTwoAndOneLine) {
         {{capture, "--form-scale=-1"}, "--form-scale wants a positive number"},
         {{capture, "--png", dir.File("x.png"), "--font", dir.File("none.ttf")}, "cannot read the font"},
         {{capture, "--png", dir.File("no-dir/x.png")}, "cannot write the image"},
+        {{capture, "--form", dir.File("blank.png")}, "--form draws into the picture: add --png FILE"},
+        {{capture, "--font", dir.File("x.ttf")}, "--font draws into the picture: add --png FILE"},
+        {{capture, "--forms", "0"}, "--forms wants N or N-M, forms counted from 1, not \"0\""},
+        {{capture, "--forms", "3-2"}, "--forms wants N or N-M"},
+        {{capture, "--forms=2"}, "the capture holds 1 form(s); none is in 2-2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reason);
@@ -80,10 +87,40 @@ TEST(ViewerCommand, UsageAndInputErrorsExitWithTwoAndOneLine) {
     }
 }
 
+// A font without Chinese would draw every invoice as empty boxes.
+TEST(ViewerCommand, AFontWithoutChineseGlyphsIsRefused) {
+    const std::string latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (access(latin.c_str(), R_OK) != 0) GTEST_SKIP() << "no Latin-only font here";
+    TempDir dir;
+    const std::string capture = dir.Write("page.prn", "A\n");
+    const Result r = View({capture, "--png", dir.File("x.png"), "--font", latin});
+    EXPECT_EQ(r.status, kViewFailed);
+    EXPECT_EQ(r.err, "invoice-print view: the font " + latin +
+                         " has no Chinese glyphs (发票 is missing): give a CJK font with --font\n");
+}
+
+// Three forms, each cut; --forms shows a part of them, numbered among all.
+TEST(ViewerCommand, FormsPicksPartOfALongCaptureAndACutOffCaptureSaysSo) {
+    TempDir dir;
+    const std::string capture = dir.Write("three.prn", "one\n\x1DVB\x10two\n\x1DVB\x10three\n\x1DVB\x10");
+    const Result part = View({capture, "--forms", "2-3"});
+    EXPECT_EQ(part.status, kViewOk) << part.err;
+    EXPECT_EQ(part.out.find("one"), std::string::npos) << part.out;
+    EXPECT_NE(part.out.find("=== form 2 of 3"), std::string::npos) << part.out;
+    EXPECT_NE(part.out.find("|three"), std::string::npos) << part.out;
+
+    const std::string cut = dir.Write("cut.prn", "one\n\x1DVB\x10two\n\x1B");
+    const Result r = View({cut});
+    EXPECT_EQ(r.status, kViewUnknownBytes);
+    EXPECT_NE(r.err.find("invoice-print view: the capture ends in the middle of a command: it is cut off"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST(ViewerCommand, HelpNamesEveryOption) {
     const Result r = View({"--help"});
     EXPECT_EQ(r.status, kViewOk);
-    for (const char *option : {"--png", "--form", "--form-offset", "--form-scale", "--font"}) {
+    for (const char *option : {"--png", "--form", "--form-offset", "--form-scale", "--font", "--forms"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
 }

@@ -43,6 +43,20 @@ public:
         return std::move(events_);
     }
 
+    // Hands the events on as they are finished; the last one is kept back while it may still
+    // grow (a run of stray bytes).
+    void Run(const std::function<void(const EscPosEvent &)> &sink) {
+        while (pos_ < data_.size()) {
+            Step();
+            if (events_.size() > 64) {
+                for (size_t i = 0; i + 1 < events_.size(); ++i) sink(events_[i]);
+                events_.erase(events_.begin(), events_.end() - 1);
+            }
+        }
+        for (const EscPosEvent &event : events_) sink(event);
+        events_.clear();
+    }
+
 private:
     unsigned char At(size_t i) const { return static_cast<unsigned char>(data_[i]); }
     size_t Left() const { return data_.size() - pos_; }
@@ -228,6 +242,10 @@ private:
 }  // namespace
 
 std::vector<EscPosEvent> DecodeEscPos(const std::string &data) { return CDecoder(data).Run(); }
+
+void DecodeEscPos(const std::string &data, const std::function<void(const EscPosEvent &)> &sink) {
+    CDecoder(data).Run(sink);
+}
 
 std::string DescribeUnknown(const EscPosEvent &event) {
     return "unknown byte(s) at offset " + std::to_string(event.offset) + ": " + Hex(event.bytes) +

@@ -6,6 +6,7 @@
 #define INVOICEPRINT_TOOLS_VIEWER_ESCPOSDECODER_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct EscPosEvent {
 
 // Decodes all of data. Always succeeds; every byte lands in exactly one event, in order.
 std::vector<EscPosEvent> DecodeEscPos(const std::string &data);
+
+// The same, handing each event to sink as soon as it is complete instead of keeping them all:
+// a long capture is decoded in memory of the size of its longest event.
+void DecodeEscPos(const std::string &data, const std::function<void(const EscPosEvent &)> &sink);
 
 // A one-line account of an Unknown event: "unknown byte(s) at offset 12: 1B 7A (ESC z is not a
 // command this printer knows)".

@@ -7,21 +7,51 @@ namespace {
 
 class CPrinter {
 public:
+    explicit CPrinter(const PaperLimits &limits = PaperLimits{1, 1 << 30, static_cast<size_t>(-1), static_cast<size_t>(-1)})
+        : limits_(limits) {
+        paper_.firstForm = limits.firstForm;
+    }
+
     Paper Run(const std::vector<EscPosEvent> &events) {
         for (const EscPosEvent &event : events) Apply(event);
+        return Finish();
+    }
+
+    Paper Finish() {
         PrintLine(0);
         CloseForm(false, 0);
         return std::move(paper_);
     }
 
+    void Apply(const EscPosEvent &e) {
+        if (e.kind == EscPosKind::Unknown) {
+            if (e.offset + e.bytes.size() >= streamSize_ && e.text.find("end of the data") != std::string::npos) {
+                paper_.cutOff = true;
+            }
+            if (paper_.unknown.size() < limits_.maxUnknown) {
+                paper_.unknown.push_back(e);
+            } else {
+                ++paper_.unknownNotKept;
+            }
+            return;
+        }
+        ApplyCommand(e);
+    }
+
+    void SetStreamSize(size_t size) { streamSize_ = size; }
+
 private:
+    // The number the form being printed gets when it is closed.
+    int FormNumber() const { return paper_.formCount + 1; }
+    bool Kept() const { return FormNumber() >= limits_.firstForm && FormNumber() <= limits_.lastForm; }
+
     int LineSpacing() const { return settings_.lineSpacing > 0 ? settings_.lineSpacing : kDefaultLineSpacing; }
     bool Bold() const { return emphasis_ || (settings_.printMode & 0x08) != 0; }
     bool Underlined() const { return underline_ != 0 || (settings_.printMode & 0x80) != 0; }
 
-    void Apply(const EscPosEvent &e) {
+    void ApplyCommand(const EscPosEvent &e) {
         switch (e.kind) {
-        case EscPosKind::Text: AddText(e.bytes); break;
+        case EscPosKind::Text: AddText(e.bytes, e.offset); break;
         case EscPosKind::LineFeed: PrintAndFeed(e.offset, LineSpacing()); break;
         case EscPosKind::CarriageReturn: break;
         case EscPosKind::Initialize:
@@ -71,11 +101,20 @@ private:
             CloseForm(true, e.bytes.size() == 4 ? e.b : 0);
             break;
         case EscPosKind::StatusRequest: break;
-        case EscPosKind::Unknown: paper_.unknown.push_back(e); break;
+        case EscPosKind::Unknown: break;
         }
     }
 
-    void AddText(const std::string &bytes) {
+    void AddText(const std::string &bytes, size_t offset) {
+        // Text of forms not shown, or beyond what is kept, moves the line but is not stored.
+        if (!Kept() || glyphs_ >= limits_.maxGlyphs) {
+            if (Kept() && !paper_.glyphsNotKept) {
+                paper_.glyphsNotKept = true;
+                paper_.glyphsNotKeptFrom = offset;
+            }
+            discarding_ = true;
+            return;
+        }
         for (size_t i = 0; i < bytes.size();) {
             PrintedGlyph glyph;
             const bool pair = static_cast<unsigned char>(bytes[i]) >= 0x80;
@@ -97,6 +136,7 @@ private:
             glyph.boxWidth = x_ - glyph.boxX;
             column_ += static_cast<int>(length);
             line_.push_back(std::move(glyph));
+            ++glyphs_;
             i += length;
         }
     }
@@ -105,7 +145,11 @@ private:
     void PrintLine(size_t offset) {
         if (line_.empty()) return;
         if (form_.rows.empty()) form_.settings = settings_;
-        auto row = std::find_if(form_.rows.begin(), form_.rows.end(), [this](const PrintedRow &r) { return r.y >= y_; });
+        // The paper mostly moves down, so the new row usually goes last; searching from the top
+        // every time would make a capture of many rows take quadratic time.
+        auto row = !form_.rows.empty() && form_.rows.back().y < y_
+                       ? form_.rows.end()
+                       : std::find_if(form_.rows.begin(), form_.rows.end(), [this](const PrintedRow &r) { return r.y >= y_; });
         if (row == form_.rows.end() || row->y != y_) {
             PrintedRow fresh;
             fresh.y = y_;
@@ -128,19 +172,29 @@ private:
         form_.length = std::max(form_.length, y_);
     }
 
-    void Note(const std::string &text) { form_.notes.push_back(text); }
+    void Note(const std::string &text) {
+        if (Kept() && form_.notes.size() < 100) form_.notes.push_back(text);
+    }
 
     void CloseForm(bool cut, int cutFeed) {
         form_.cut = cut;
         form_.cutFeed = cutFeed;
         if (form_.rows.empty()) form_.settings = settings_;
-        const bool leadingTrim = paper_.forms.empty() && form_.rows.empty() && form_.notes.empty();
-        const bool emptyTail = !cut && form_.rows.empty() && form_.length == 0 && !paper_.forms.empty();
-        if (!leadingTrim && !emptyTail) paper_.forms.push_back(std::move(form_));
+        const bool leadingTrim = paper_.formCount == 0 && form_.rows.empty() && form_.notes.empty() && !discarding_;
+        const bool emptyTail = !cut && form_.rows.empty() && form_.length == 0 && paper_.formCount > 0 && !discarding_;
+        if (!leadingTrim && !emptyTail) {
+            if (Kept()) paper_.forms.push_back(std::move(form_));
+            ++paper_.formCount;
+        }
+        discarding_ = false;
         form_ = Form();
         y_ = 0;
     }
 
+    PaperLimits limits_;
+    size_t streamSize_ = static_cast<size_t>(-1);
+    size_t glyphs_ = 0;       // characters kept so far
+    bool discarding_ = false; // text of this form was not kept
     Paper paper_;
     Form form_;
     FormSettings settings_;
@@ -155,6 +209,13 @@ private:
 }  // namespace
 
 Paper SimulatePaper(const std::vector<EscPosEvent> &events) { return CPrinter().Run(events); }
+
+Paper SimulateCapture(const std::string &data, const PaperLimits &limits) {
+    CPrinter printer(limits);
+    printer.SetStreamSize(data.size());
+    DecodeEscPos(data, [&](const EscPosEvent &event) { printer.Apply(event); });
+    return printer.Finish();
+}
 
 int FormColumns(const Form &form) {
     int columns = 0;

@@ -76,10 +76,29 @@ struct Form {
 struct Paper {
     std::vector<Form> forms;
     std::vector<EscPosEvent> unknown;  // bytes not understood, in stream order
+    int firstForm = 1;                 // the number of forms[0] among all forms of the stream
+    int formCount = 0;                 // all forms of the stream, also those not kept
+    size_t unknownNotKept = 0;         // runs of unknown bytes beyond PaperLimits::maxUnknown
+    bool glyphsNotKept = false;        // the stream printed more than PaperLimits::maxGlyphs
+    size_t glyphsNotKeptFrom = 0;      // stream offset of the first text not kept
+    bool cutOff = false;               // the stream ends inside a command
 };
 
-// Runs the events through a printer fresh from power-on.
+// What a simulation keeps, so that a long or garbage capture is shown in bounded memory: the
+// forms firstForm..lastForm (1-based), at most maxGlyphs printed characters and maxUnknown runs
+// of unknown bytes. The rest is still run through the printer and counted.
+struct PaperLimits {
+    int firstForm = 1;
+    int lastForm = 1 << 30;
+    size_t maxGlyphs = 500000;
+    size_t maxUnknown = 1000;
+};
+
+// Runs the events through a printer fresh from power-on, keeping everything.
 Paper SimulatePaper(const std::vector<EscPosEvent> &events);
+
+// Decodes and runs a whole stream, keeping what the limits allow.
+Paper SimulateCapture(const std::string &data, const PaperLimits &limits);
 
 // The byte columns a form's rows reach: the widest row in bytes.
 int FormColumns(const Form &form);

@@ -69,6 +69,11 @@ public:
             error = "the font " + path + " cannot be scaled";
             return false;
         }
+        // Every invoice prints Chinese; a font without it would draw empty boxes everywhere.
+        if (FT_Get_Char_Index(face_.get(), U'\u53D1') == 0 || FT_Get_Char_Index(face_.get(), U'\u7968') == 0) {
+            error = "the font " + path + " has no Chinese glyphs (发票 is missing): give a CJK font with --font";
+            return false;
+        }
         return true;
     }
 

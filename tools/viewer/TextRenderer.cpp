@@ -1,5 +1,7 @@
 #include "TextRenderer.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "EscPosDecoder.h"
@@ -93,11 +95,12 @@ std::vector<std::string> FormRowTexts(const Form &form) {
 std::string RenderPaperText(const Paper &paper) {
     std::string out;
     char label[32];
-    const size_t count = paper.forms.size();
+    // The forms kept may be a part of the stream's (view --forms); they are numbered among all.
+    const size_t count = std::max(static_cast<size_t>(paper.formCount), paper.forms.size());
     if (count == 0) out += "(nothing printed)\n";
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < paper.forms.size(); ++i) {
         const Form &form = paper.forms[i];
-        out += "=== form " + std::to_string(i + 1) + " of " + std::to_string(count) + ": " +
+        out += "=== form " + std::to_string(static_cast<size_t>(paper.firstForm) + i) + " of " + std::to_string(count) + ": " +
                std::to_string(form.length) + " units";
         out += form.cut ? ", then cut (feed " + std::to_string(form.cutFeed) + ")" : ", not cut";
         out += " ===\n" + SettingsLine(form.settings) + "\n";

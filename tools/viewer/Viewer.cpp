@@ -48,8 +48,22 @@ struct ViewArguments {
     std::string capture;
     std::string png;
     PngOptions pngOptions;
+    PaperLimits limits;
+    bool formsGiven = false;
     bool help = false;
 };
+
+// "N" or "N-M", forms counted from 1.
+bool ParseFormRange(const std::string &text, PaperLimits &limits) {
+    const size_t dash = text.find('-');
+    const std::string first = text.substr(0, dash), last = dash == std::string::npos ? first : text.substr(dash + 1);
+    const auto number = [](const std::string &digits, int &value) {
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+        value = std::stoi(digits);
+        return value >= 1;
+    };
+    return number(first, limits.firstForm) && number(last, limits.lastForm) && limits.firstForm <= limits.lastForm;
+}
 
 // Accepts "--name VALUE" and "--name=VALUE".
 bool ParseArguments(const std::vector<std::string> &args, ViewArguments &parsed, std::string &error) {
@@ -91,6 +105,13 @@ bool ParseArguments(const std::vector<std::string> &args, ViewArguments &parsed,
                 error = "--form-offset wants X,Y in motion units, not \"" + text + "\"";
                 return false;
             }
+        } else if (name == "--forms") {
+            if (!take(text)) return false;
+            if (!ParseFormRange(text, parsed.limits)) {
+                error = "--forms wants N or N-M, forms counted from 1, not \"" + text + "\"";
+                return false;
+            }
+            parsed.formsGiven = true;
         } else if (name == "--form-scale") {
             if (!take(text)) return false;
             if (!ParseNumber(text, parsed.pngOptions.formScale) || !(parsed.pngOptions.formScale > 0)) {
@@ -111,28 +132,58 @@ bool ParseArguments(const std::vector<std::string> &args, ViewArguments &parsed,
         error = "no capture file given";
         return false;
     }
+    // The scan and its placement are drawn only into a picture; without one they would be
+    // silently ignored.
+    if (!parsed.help && parsed.png.empty() &&
+        (!parsed.pngOptions.formImage.empty() || !parsed.pngOptions.fontPath.empty())) {
+        error = std::string(parsed.pngOptions.formImage.empty() ? "--font" : "--form") + " draws into the picture: add --png FILE";
+        return false;
+    }
     return true;
 }
 
-// Decodes and simulates a capture file.
-bool LoadPaper(const std::string &capture, Paper &paper, std::string &error) {
+// Decodes and simulates a capture file, keeping what the limits allow.
+bool LoadPaper(const std::string &capture, Paper &paper, std::string &error, const PaperLimits &limits = PaperLimits()) {
     std::string bytes;
     if (!ReadCapture(capture, bytes, error)) return false;
-    paper = SimulatePaper(DecodeEscPos(bytes));
+    paper = SimulateCapture(bytes, limits);
     return true;
+}
+
+// What the page above does not show, one line each.
+std::string Omissions(const Paper &paper, const ViewArguments &parsed) {
+    std::string text;
+    if (paper.cutOff) {
+        text += "invoice-print view: the capture ends in the middle of a command: it is cut off, and the printer "
+                "would still be waiting for the rest\n";
+    }
+    if (parsed.formsGiven && paper.forms.empty()) {
+        text += "invoice-print view: the capture holds " + std::to_string(paper.formCount) + " form(s); none is in " +
+                std::to_string(parsed.limits.firstForm) + "-" + std::to_string(parsed.limits.lastForm) + "\n";
+    }
+    if (paper.glyphsNotKept) {
+        text += "invoice-print view: the paper holds more than " + std::to_string(parsed.limits.maxGlyphs) +
+                " characters; what follows offset " + std::to_string(paper.glyphsNotKeptFrom) +
+                " is not shown: pick forms with --forms N-M\n";
+    }
+    if (paper.unknownNotKept > 0) {
+        text += "invoice-print view: " + std::to_string(paper.unknownNotKept) + " further run(s) of unknown bytes are not listed\n";
+    }
+    return text;
 }
 
 }  // namespace
 
 std::string ViewUsage() {
-    return "usage: invoice-print view CAPTURE [--png FILE] [--form IMAGE] [--form-offset X,Y]\n"
-           "                          [--form-scale S] [--font FILE]\n"
+    return "usage: invoice-print view CAPTURE [--forms N-M] [--png FILE] [--form IMAGE]\n"
+           "                          [--form-offset X,Y] [--form-scale S] [--font FILE]\n"
            "\n"
            "Shows the byte stream a printer received (a capture file) as the paper it prints:\n"
            "every form as text with a column ruler and the position of each row in motion units\n"
            "(1/180 inch), the cut between forms and the paper-handling settings in effect.\n"
            "Bytes the viewer does not understand are listed with their offset.\n"
            "\n"
+           "  --forms N-M         show only forms N to M of a long capture (N alone: one form)\n"
            "  --png FILE          also draw the paper as a PNG, with real glyphs: a single-byte\n"
            "                      character 10 units wide, a two-byte one 16 plus its spacing\n"
            "  --form IMAGE        a scan (PNG) of the blank form, drawn under every form\n"
@@ -140,7 +191,8 @@ std::string ViewUsage() {
            "                      the start of the line and the top of the form (default 0,0)\n"
            "  --form-scale S      motion units per scan pixel (default 1: a 180 dpi scan;\n"
            "                      0.6 for 300 dpi)\n"
-           "  --font FILE         the CJK font to draw with (default: WenQuanYi Zen Hei)\n"
+           "  --font FILE         the CJK font to draw with (default: WenQuanYi Zen Hei); it must\n"
+           "                      have Chinese glyphs\n"
            "\n"
            "Exit status: 0 shown, 1 shown but some bytes were not understood, 2 usage or input\n"
            "error.\n";
@@ -158,7 +210,7 @@ int RunViewCommand(const std::vector<std::string> &args, std::ostream &out, std:
         return kViewOk;
     }
     Paper paper;
-    if (!LoadPaper(parsed.capture, paper, error)) {
+    if (!LoadPaper(parsed.capture, paper, error, parsed.limits)) {
         err << "invoice-print view: " << error << "\n";
         return kViewFailed;
     }
@@ -171,8 +223,10 @@ int RunViewCommand(const std::vector<std::string> &args, std::ostream &out, std:
         }
         out << "wrote " << parsed.png << " (" << image.width << " x " << image.height << " pixels)\n";
     }
+    err << Omissions(paper, parsed);
+    if (parsed.formsGiven && paper.forms.empty()) return kViewFailed;
     if (!paper.unknown.empty()) {
-        err << "invoice-print view: " << paper.unknown.size()
+        err << "invoice-print view: " << paper.unknown.size() + paper.unknownNotKept
             << " run(s) of bytes not understood, listed after the page; they were not printed\n";
         return kViewUnknownBytes;
     }
