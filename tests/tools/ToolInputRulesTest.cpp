@@ -182,6 +182,30 @@ TEST(ToolInputRulesTest, TextsTooLongAndItemFiguresThatAreNoNumbersAreWarnedAbou
               "InvoicesRemaining (14): the check reads a limit that is not set as 0 (amounts in fen)\n");
 }
 
+// The record holds these, but the example template's fields do not: the page would print a part.
+TEST(ToolInputRulesTest, TextsTheTemplateCannotHoldWholeAreWarnedAbout) {
+    TempDir dir;
+    std::string payee;
+    for (int i = 0; i < 4; ++i) payee += "北京市海淀区示例商贸有限公司";
+    dir.Write("doc.json", Edited(BaseInvoice(), {{0, "机打号码", "4294967295"},
+                                                  {0, "合计小写", "42949672.95"},
+                                                  {0, "收款方名称", payee.c_str()}})
+                              .dump());
+    const auto run = tooltest::RunTool(dir.path(), {"check", "doc.json", "--template", kFixed});
+    for (const std::string &warning : std::vector<std::string>{
+             "invoice-print check: warning: doc.json: values \"机打号码\" \"4294967295\" does not fit [发票号] of the "
+          "template, so \"42949672\" is printed\n",
+          "invoice-print check: warning: doc.json: values \"合计小写\" \"￥42949672.95\" does not fit [合计小写] of the "
+          "template, so \"￥42949672.9\" is printed\n",
+          "invoice-print check: warning: doc.json: values \"收款方名称\" \"" + payee +
+              "\" does not fit [收款单位] of the template, so \"北京市海淀区示例商贸有限公司北京市海淀区示例商贸有限公司北京市海淀区示例商贸有限公司北\" is printed\n"}) {
+        EXPECT_TRUE(Contains(run.err, warning)) << "expected " << warning << "in:\n" << run.err;
+    }
+    // The example invoice fits its template: not a word.
+    const auto fits = tooltest::RunTool(dir.path(), {"check", SourcePath("examples/invoice.json"), "--template", kFixed});
+    EXPECT_EQ(fits.err.find("does not fit"), std::string::npos) << fits.err;
+}
+
 TEST(ToolInputRulesTest, AnInvoiceWithoutItemsOrNumberIsPrintedOnlyWhenAllowed) {
     TempDir dir;
     Json empty = BaseInvoice();

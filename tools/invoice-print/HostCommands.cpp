@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <ostream>
 #include <system_error>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "LibraryLoader.h"
 #include "OperatorMessages.h"
 #include "PrintInterrupt.h"
+#include "TemplateFit.h"
 #include "TextCodec.h"
 #include "Viewer.h"
 #include "invoiceprint/InvoicePrint.h"
@@ -231,10 +233,24 @@ private:
     IPrintData *data_;
 };
 
+// The whole template file, for the tool's own look at what it prints; empty when unreadable (the
+// session says why).
+std::string TemplateText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    return text.str();
+}
+
 HostDocument ReadDocument(const CommandLine &line, DocumentKind kind, std::ostream &err) {
     HostDocument document;
     std::string error;
     if (!ReadHostDocumentFile(line.args[0], kind, &document, &error)) Fail(kExitUsage, error);
+    if (kind != DocumentKind::Summary && !line.templatePath.empty()) {
+        for (std::string &warning : TemplateFitWarnings(TemplateText(line.templatePath), document, line.args[0])) {
+            document.warnings.push_back(std::move(warning));
+        }
+    }
     for (const std::string &warning : document.warnings) {
         err << "invoice-print " << line.command << ": warning: " << warning << "\n";
     }
