@@ -266,6 +266,30 @@ TEST_F(ToolCommandsTest, LintExitStatusFollowsTheWorstFinding) {
         << lost.out;
 }
 
+// Scripts read one JSON object from standard output, also when the command fails.
+TEST_F(ToolCommandsTest, CheckAndPrintSayTheirResultAsJsonForScripts) {
+    const auto check = Run({"check", SourcePath("examples/check-split.json"), "--template", kFixed, "--json"});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, R"({"passed":true,"errorCode":0,"message":"","items":10,"invoices":[{"firstItem":1,"lastItem":6},)"
+                         R"({"firstItem":7,"lastItem":10}]})" "\n");
+    WriteFile(dir_.File("stub.json"), R"({"values": {"机打号码": "00012345"}, "rows": [{"名称": "笔", "金额": "3.50"}],
+                                          "properties": {"CopyMode": 2}})");
+    const auto print = Run({"print", "stub.json", "--template", kFixed, "--json"});
+    EXPECT_EQ(print.status, 0) << print.err;
+    EXPECT_EQ(print.out, R"({"printed":true,"invoices":[],"capture":"out/capture.prn","bytes":)" +
+                             std::to_string(Capture().size()) + "}\n");
+    const auto refused = Run({"print", "stub.json", "--template", "missing.ini", "--json"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, R"({"status":2,"error":"cannot read the template missing.ini: No such file or directory"})" "\n");
+}
+
+TEST_F(ToolCommandsTest, SaysItsVersion) {
+    const auto run = Run({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("invoice-print ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find('.'), std::string::npos) << run.out;
+}
+
 TEST_F(ToolCommandsTest, EveryCommandHasHelp) {
     const auto tool = Run({"--help"});
     EXPECT_EQ(tool.status, 0);

@@ -117,10 +117,23 @@ TEST(ViewerCommand, FormsPicksPartOfALongCaptureAndACutOffCaptureSaysSo) {
         << r.err;
 }
 
+TEST(ViewerCommand, CommandsAreListedInWordsBesideTheirBytes) {
+    TempDir dir;
+    const std::string capture = dir.Write("page.prn", "\x1B@A\n\x1B" "d\x03\x1DVB\x10");
+    const Result r = View({capture, "--commands"});
+    EXPECT_EQ(r.status, kViewOk) << r.err;
+    EXPECT_NE(r.out.find("commands:\n"
+                         "  0: 1B 40  ESC @: initialise the printer (clears its buffer and settings)\n"
+                         "  4: 1B 64 03  ESC d 3: print and feed 3 lines\n"
+                         "  7: 1D 56 42 10  GS V 66 16: feed 16 motion units and cut\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST(ViewerCommand, HelpNamesEveryOption) {
     const Result r = View({"--help"});
     EXPECT_EQ(r.status, kViewOk);
-    for (const char *option : {"--png", "--form", "--form-offset", "--form-scale", "--font", "--forms"}) {
+    for (const char *option : {"--png", "--form", "--form-offset", "--form-scale", "--font", "--forms", "--commands"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
 }

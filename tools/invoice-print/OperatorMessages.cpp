@@ -18,6 +18,6 @@ extern "C" __attribute__((visibility("default"))) void InvoicePrintOperatorMessa
     ++invoiceprint::messageCount;
     const std::string text = invoiceprint::GbkToUtf8Text(gbkText != nullptr ? gbkText : "");
     // Returning is the acknowledgement: a command-line run has nobody to press OK.
-    std::fprintf(stderr, "printer message%s: %s\n", icon == 1 ? " (stop)" : "", text.c_str());
+    std::fprintf(stderr, "invoice-print: printer message%s: %s\n", icon == 1 ? " (stop)" : "", text.c_str());
     std::fflush(stderr);
 }

@@ -247,6 +247,32 @@ void DecodeEscPos(const std::string &data, const std::function<void(const EscPos
     CDecoder(data).Run(sink);
 }
 
+std::string DescribeCommand(const EscPosEvent &e) {
+    const std::string a = std::to_string(e.a), b = std::to_string(e.b);
+    std::string words;
+    switch (e.kind) {
+    case EscPosKind::Initialize: words = "ESC @: initialise the printer (clears its buffer and settings)"; break;
+    case EscPosKind::SelectPrintMode: words = "ESC ! " + a + ": select the print mode"; break;
+    case EscPosKind::SetLineSpacing: words = "ESC 3 " + a + ": line spacing " + a + " motion units"; break;
+    case EscPosKind::FeedDots: words = "ESC J " + a + ": print and feed " + a + " motion units"; break;
+    case EscPosKind::ReverseFeedDots: words = "ESC K " + a + ": print and feed back " + a + " motion units"; break;
+    case EscPosKind::FeedLines: words = "ESC d " + a + ": print and feed " + a + " lines"; break;
+    case EscPosKind::ReverseFeedLines: words = "ESC e " + a + ": print and feed back " + a + " lines"; break;
+    case EscPosKind::Emphasis: words = "ESC E " + a + ": bold " + ((e.a & 1) ? "on" : "off"); break;
+    case EscPosKind::Underline: words = "ESC - " + a + ": underline"; break;
+    case EscPosKind::ExtendedSetting: words = "ESC N " + a + " " + b + ": printer setting " + a + " = " + b; break;
+    case EscPosKind::HanziSpacing: words = "FS S " + a + " " + b + ": Chinese character spacing left " + a + ", right " + b; break;
+    case EscPosKind::MarkPosition:
+        words = "GS ( F: " + std::string(e.a == 1 ? "print start" : e.a == 2 ? "cut position" : "mark position") +
+                " after the black mark, " + std::to_string(e.c) + " motion units";
+        break;
+    case EscPosKind::Cut: words = "GS V " + a + (e.bytes.size() == 4 ? " " + b + ": feed " + b + " motion units and cut" : ": cut"); break;
+    case EscPosKind::StatusRequest: words = "a status request (no effect on the paper)"; break;
+    default: return std::string();
+    }
+    return Hex(e.bytes) + "  " + words;
+}
+
 std::string DescribeUnknown(const EscPosEvent &event) {
     return "unknown byte(s) at offset " + std::to_string(event.offset) + ": " + Hex(event.bytes) +
            " (" + event.text + ")";

@@ -51,6 +51,10 @@ std::vector<EscPosEvent> DecodeEscPos(const std::string &data);
 // a long capture is decoded in memory of the size of its longest event.
 void DecodeEscPos(const std::string &data, const std::function<void(const EscPosEvent &)> &sink);
 
+// A command in words beside its bytes: "1B 64 03  ESC d 3: print and feed 3 lines". Empty for
+// text and line ends.
+std::string DescribeCommand(const EscPosEvent &event);
+
 // A one-line account of an Unknown event: "unknown byte(s) at offset 12: 1B 7A (ESC z is not a
 // command this printer knows)".
 std::string DescribeUnknown(const EscPosEvent &event);

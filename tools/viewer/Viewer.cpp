@@ -50,6 +50,7 @@ struct ViewArguments {
     PngOptions pngOptions;
     PaperLimits limits;
     bool formsGiven = false;
+    bool commands = false;
     bool help = false;
 };
 
@@ -91,6 +92,8 @@ bool ParseArguments(const std::vector<std::string> &args, ViewArguments &parsed,
         std::string text;
         if (name == "--help" || name == "-h") {
             parsed.help = true;
+        } else if (name == "--commands") {
+            parsed.commands = true;
         } else if (name == "--png") {
             if (!take(parsed.png)) return false;
         } else if (name == "--form") {
@@ -150,6 +153,20 @@ bool LoadPaper(const std::string &capture, Paper &paper, std::string &error, con
     return true;
 }
 
+// Every command of the capture in words beside its bytes, one a line with its offset.
+std::string CommandList(const std::string &capture) {
+    std::string bytes, error, text = "commands:\n";
+    if (!ReadCapture(capture, bytes, error)) return std::string();
+    size_t listed = 0;
+    DecodeEscPos(bytes, [&](const EscPosEvent &event) {
+        const std::string words = DescribeCommand(event);
+        if (words.empty() || ++listed > 10000) return;
+        text += "  " + std::to_string(event.offset) + ": " + words + "\n";
+    });
+    if (listed > 10000) text += "  (" + std::to_string(listed - 10000) + " more)\n";
+    return text;
+}
+
 // What the page above does not show, one line each.
 std::string Omissions(const Paper &paper, const ViewArguments &parsed) {
     std::string text;
@@ -175,7 +192,7 @@ std::string Omissions(const Paper &paper, const ViewArguments &parsed) {
 }  // namespace
 
 std::string ViewUsage() {
-    return "usage: invoice-print view CAPTURE [--forms N-M] [--png FILE] [--form IMAGE]\n"
+    return "usage: invoice-print view CAPTURE [--forms N-M] [--commands] [--png FILE] [--form IMAGE]\n"
            "                          [--form-offset X,Y] [--form-scale S] [--font FILE]\n"
            "\n"
            "Shows the byte stream a printer received (a capture file) as the paper it prints:\n"
@@ -184,6 +201,7 @@ std::string ViewUsage() {
            "Bytes the viewer does not understand are listed with their offset.\n"
            "\n"
            "  --forms N-M         show only forms N to M of a long capture (N alone: one form)\n"
+           "  --commands          also list every command, in words beside its bytes\n"
            "  --png FILE          also draw the paper as a PNG, with real glyphs: a single-byte\n"
            "                      character 10 units wide, a two-byte one 16 plus its spacing\n"
            "  --form IMAGE        a scan (PNG) of the blank form, drawn under every form\n"
@@ -215,6 +233,7 @@ int RunViewCommand(const std::vector<std::string> &args, std::ostream &out, std:
         return kViewFailed;
     }
     out << RenderPaperText(paper);
+    if (parsed.commands) out << CommandList(parsed.capture);
     if (!parsed.png.empty()) {
         RgbImage image;
         if (!RenderPaperImage(paper, parsed.pngOptions, image, error) || !WritePng(parsed.png, image, error)) {
