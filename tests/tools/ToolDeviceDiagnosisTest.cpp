@@ -90,5 +90,19 @@ TEST(ToolDeviceDiagnosisTest, NoPermissionNamesTheGroupAndTheCommandThatAddsTheU
               "dialout may: sudo usermod -aG dialout \"$USER\", then log in again\n");
 }
 
+// A capture whose folder this user may not create says so, rather than a vague failure.
+TEST(ToolDeviceDiagnosisTest, ACaptureFolderThatCannotBeCreatedGivesTheSystemsReason) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const auto run = RunTool(dir.path(),
+                             {"--reuid=nobody", "--regid=nogroup", "--clear-groups", IP_TOOL_PATH, "feed", "1",
+                              "--capture", "jobs/today.prn"},
+                             "/usr/bin/setpriv");
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err, "invoice-print feed: cannot create the capture jobs/today.prn: cannot create the folder jobs: "
+                       "Permission denied\n");
+}
+
 }  // namespace
 }  // namespace invoiceprint

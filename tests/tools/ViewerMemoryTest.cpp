@@ -15,7 +15,7 @@ namespace invoiceprint {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kSanitizerFactor = 4;  // shadow memory and redzones
+constexpr long kSanitizerFactor = 6;  // shadow memory, redzones and the quarantine of freed blocks: 672 MB measured
 #else
 constexpr long kSanitizerFactor = 1;
 #endif
