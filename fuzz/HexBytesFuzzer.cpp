@@ -1,10 +1,12 @@
 // The hexadecimal text of a template command row into its bytes. The first input byte chooses
 // the room given (0..99 bytes, in a heap block of exactly that size so one byte too many is
-// caught); the rest is the text. For a text without "x" or "X" the bytes must be the text's hex
-// digits taken in pairs, whatever else stands between them.
+// caught); the rest is the text. The bytes must be what the rule says, worked out in another
+// way than the parser's own loop: every "0x" or "0X" is struck out of the text first, everything
+// that is not a hex digit after it, and the digits left are read two at a time by strtoul.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "layout/CommandRows.h"
@@ -14,11 +16,32 @@ namespace {
 // A command row's text is a template value of at most 200 bytes; room for some slack.
 constexpr size_t kMaxInput = 1024;
 
-int DigitValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+std::vector<uint8_t> ExpectedBytes(const std::string &text) {
+    // Prefixes are struck out left to right, each "0x" where the scan finds it ("00x1" keeps its
+    // first zero), and the scan goes on after it.
+    std::string unprefixed;
+    for (size_t at = 0; at < text.size();) {
+        const size_t prefix = text.find_first_of("xX", at);
+        if (prefix == std::string::npos) {
+            unprefixed += text.substr(at);
+            break;
+        }
+        if (prefix > at && text[prefix - 1] == '0') {
+            unprefixed += text.substr(at, prefix - 1 - at);
+        } else {
+            unprefixed += text.substr(at, prefix + 1 - at);
+        }
+        at = prefix + 1;
+    }
+    std::string digits;
+    for (char c : unprefixed) {
+        if (std::strchr("0123456789abcdefABCDEF", c) != nullptr && c != '\0') digits += c;
+    }
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+        bytes.push_back(static_cast<uint8_t>(std::strtoul(digits.substr(i, 2).c_str(), nullptr, 16)));
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -36,27 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (result != 0 && result != -1) std::abort();
     if (capacity < 0 || capacity > room) std::abort();
 
-    bool hasX = false;
-    std::vector<uint8_t> expected;
-    int pending = -1;
-    for (size_t i = 0; i < textLength; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == 'x' || c == 'X') hasX = true;
-        const int digit = DigitValue(c);
-        if (digit < 0) continue;
-        if (pending < 0) {
-            pending = digit;
-        } else {
-            expected.push_back(static_cast<uint8_t>(pending * 16 + digit));
-            pending = -1;
-        }
-    }
-    if (hasX) return 0;
+    const std::vector<uint8_t> expected = ExpectedBytes(std::string(text.get(), textLength));
     const bool fits = expected.size() <= static_cast<size_t>(room);
     if ((result == 0) != fits) std::abort();
-    if (fits && (static_cast<size_t>(capacity) != expected.size() ||
-                 (capacity > 0 && std::memcmp(out.get(), expected.data(), expected.size()) != 0))) {
-        std::abort();
-    }
+    // A text that does not fit fills the room with its first bytes.
+    const size_t kept = fits ? expected.size() : static_cast<size_t>(room);
+    if (static_cast<size_t>(capacity) != kept) std::abort();
+    if (kept > 0 && std::memcmp(out.get(), expected.data(), kept) != 0) std::abort();
     return 0;
 }

@@ -20,6 +20,7 @@
 
 #include "e2e/OperatorMessageHook.h"
 #include "invoiceprint/InvoicePrint.h"
+#include "support/GoldenFiles.h"
 #include "support/JobFixtures.h"
 
 #include "support/PseudoTerminal.h"
@@ -211,11 +212,11 @@ std::vector<std::string> MessagesUtf8() {
 std::string GoldenPath(const std::string &name) { return std::string(IP_TEST_DATA_DIR) + "/captures/" + name; }
 
 // Compares a capture with its reviewed golden file. With IP_UPDATE_CAPTURES set a file capture
-// replaces the golden file instead, for review before it is committed.
+// replaces the golden file instead, for review before it is committed (and the test fails).
 void ExpectGolden(const std::string &name, const std::string &actual, bool fromFile = true) {
     const std::string path = GoldenPath(name);
-    if (fromFile && std::getenv("IP_UPDATE_CAPTURES") != nullptr) {
-        jobfixtures::WriteFile(path, actual);
+    if (fromFile && testsupport::GoldenRewriteRequested("IP_UPDATE_CAPTURES")) {
+        testsupport::RewriteGolden("IP_UPDATE_CAPTURES", path, actual);
         return;
     }
     const std::string golden = ReadFile(path);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "layout/LayoutTestSupport.h"
@@ -9,34 +10,43 @@
 namespace invoiceprint {
 namespace {
 
-uint32_t Pack(uint32_t yy, uint32_t mm, uint32_t dd, uint32_t hh, uint32_t mi) {
-    return yy << 20 | mm << 16 | dd << 11 | hh << 6 | mi;
-}
+// Issue dates as the record carries them, worked out by hand from the field layout (year of the
+// century from bit 20, month from bit 16, day from bit 11, hour from bit 6, minute in the low six
+// bits) rather than with the shifts of the code under test.
+struct PackedDate {
+    uint32_t packed;
+    std::array<uint8_t, 6> bcd;  // century, year, month, day, hour, minute
+    const char *withTime;
+};
+const PackedDate kDates[] = {
+    // 10 << 20 = 0xA00000, 4 << 16 = 0x40000, 6 << 11 = 0x3000, 9 << 6 = 0x240, 5
+    {0x00A43245, {0x20, 0x10, 0x04, 0x06, 0x09, 0x05}, "2010/04/06 09:05"},
+    // 0x10000 + 0x800: the first minute of 2000
+    {0x00010800, {0x20, 0x00, 0x01, 0x01, 0x00, 0x00}, "2000/01/01 00:00"},
+    // 0x6300000 + 0xC0000 + 0xF800 + 0x5C0 + 0x3B: every field at its largest
+    {0x063CFDFB, {0x20, 0x99, 0x12, 0x31, 0x23, 0x59}, "2099/12/31 23:59"},
+    // 0x1900000 + 0x20000 + 0xE000 + 0x300 + 0x1E
+    {0x0192E31E, {0x20, 0x25, 0x02, 0x28, 0x12, 0x30}, "2025/02/28 12:30"},
+};
 
-TEST(DateTextTest, PackedDatesRoundTrip) {
-    // Every field at its extremes comes back as its own decimal digits.
-    const uint32_t dates[][5] = {{10, 4, 6, 9, 5}, {0, 1, 1, 0, 0}, {99, 12, 31, 23, 59}, {25, 2, 28, 12, 30}};
-    for (const auto &d : dates) {
+TEST(DateTextTest, PackedDatesUnpackToHandWorkedDigits) {
+    for (const PackedDate &d : kDates) {
         std::array<uint8_t, 6> out{};
-        UnpackDateTime(out, Pack(d[0], d[1], d[2], d[3], d[4]));
-        EXPECT_EQ(out[0], 0x20);
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(out[static_cast<size_t>(i + 1)], ToBcdByte(d[i])) << i;
+        UnpackDateTime(out, d.packed);
+        EXPECT_EQ(out, d.bcd) << std::hex << d.packed;
+        NumberText text;
+        FormatIssueDate(d.packed, true, text);
+        EXPECT_STREQ(text.Text(), d.withTime);
+        FormatIssueDate(d.packed, false, text);
+        EXPECT_EQ(std::string(text.Text()), std::string(d.withTime, 10));
     }
     EXPECT_EQ(ToBcdByte(59), 0x59);
     EXPECT_EQ(ToBcdByte(0), 0x00);
     EXPECT_EQ(ToBcdByte(0x100 + 7), 0x07);  // only the low byte counts
 
-    NumberText text;
-    FormatIssueDate(Pack(10, 4, 6, 9, 5), false, text);
-    EXPECT_STREQ(text.Text(), "2010/04/06");
-    FormatIssueDate(Pack(10, 4, 6, 9, 5), true, text);
-    EXPECT_STREQ(text.Text(), "2010/04/06 09:05");
-
-    // The job's little-endian packing in the record's first four bytes.
-    uint8_t issueDate[7] = {};
-    uint32_t packed = Pack(10, 4, 6, 9, 5);
-    for (int i = 0; i < 4; ++i) issueDate[i] = static_cast<uint8_t>(packed >> (8 * i));
-    EXPECT_EQ(PackedIssueDate(issueDate), packed);
+    // The job stores the packed value little-endian in the record's first four bytes.
+    const uint8_t issueDate[7] = {0x45, 0x32, 0xA4, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(PackedIssueDate(issueDate), 0x00A43245u);
 }
 
 TEST(DateTextTest, ReverseBytes) {

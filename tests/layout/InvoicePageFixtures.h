@@ -39,8 +39,8 @@ public:
     InvoiceFixture &Issuer(const std::string &utf8) { return Text(record_.Issuer, sizeof record_.Issuer, Gbk(utf8)); }
     // 16 BCD digits.
     InvoiceFixture &Machine(const uint8_t (&bcd)[8]) { std::memcpy(record_.MachineNo, bcd, 8); return *this; }
-    InvoiceFixture &Issued(uint32_t yy, uint32_t mm, uint32_t dd, uint32_t hh, uint32_t mi) {
-        uint32_t packed = yy << 20 | mm << 16 | dd << 11 | hh << 6 | mi;
+    // The packed issue date, written out by hand (see DateTextTest for how the fields lie).
+    InvoiceFixture &Issued(uint32_t packed) {
         for (int i = 0; i < 4; ++i) record_.IssueDate[i] = static_cast<uint8_t>(packed >> (8 * i));
         return *this;
     }
@@ -70,7 +70,7 @@ public:
             .Payer("李明")
             .TaxNo("310101123456789")
             .Issuer("王芳")
-            .Issued(10, 4, 6, 9, 5)
+            .Issued(0x00A43245)  // 2010-04-06 09:05
             .Fiscal(1234567890, 42);
     }
 

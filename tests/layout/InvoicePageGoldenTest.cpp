@@ -1,5 +1,5 @@
 // Whole invoice pages laid out with the example templates, compared byte for byte with the
-// reviewed pages in tests/data/pages. IP_UPDATE_GOLDEN=1 rewrites the pages instead (review each
+// reviewed pages in tests/data/pages. IP_UPDATE_GOLDEN=1 rewrites the pages and fails (review each
 // one with iconv -f GBK -t UTF-8 before committing it).
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "layout/InvoicePage.h"
 #include "layout/InvoicePageFixtures.h"
+#include "support/GoldenFiles.h"
 #include "template/TemplateLoader.h"
 
 namespace invoiceprint {
@@ -70,7 +71,7 @@ const GoldenCase kCases[] = {
 };
 
 TEST(InvoicePageGoldenTest, PagesMatchTheReviewedPages) {
-    const bool update = std::getenv("IP_UPDATE_GOLDEN") != nullptr && std::string(std::getenv("IP_UPDATE_GOLDEN")) == "1";
+    const bool update = testsupport::GoldenRewriteRequested("IP_UPDATE_GOLDEN");
     for (const GoldenCase &c : kCases) {
         SCOPED_TRACE(c.page);
         InvoiceFixture invoice;
@@ -80,7 +81,7 @@ TEST(InvoicePageGoldenTest, PagesMatchTheReviewedPages) {
         ASSERT_GT(result, 0);
         const std::string path = std::string(IP_TEST_DATA_DIR) + "/pages/" + c.page + ".txt";
         if (update) {
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << page;
+            testsupport::RewriteGolden("IP_UPDATE_GOLDEN", path, page);
             continue;
         }
         std::string golden = test::ReadWholeFile(path);
