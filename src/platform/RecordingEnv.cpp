@@ -1,6 +1,8 @@
 #include "platform/RecordingEnv.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 namespace invoiceprint {
 namespace {
@@ -101,9 +103,13 @@ int RecordingEnv::ReadWholeFile(const std::string &path, char *buffer, size_t si
     return base_->ReadWholeFile(path, buffer, size);
 }
 
-void RecordingEnv::Pause(uint32_t ms) { pauses_.push_back(ms); }
+void RecordingEnv::Pause(uint32_t ms) {
+    ThrowIfAsked("Pause");
+    pauses_.push_back(ms);
+}
 
 void RecordingEnv::OperatorMessage(const char *gbkText, int icon) {
+    ThrowIfAsked("OperatorMessage");
     messages_.push_back(Message{gbkText != nullptr ? gbkText : "", icon});
 }
 
@@ -125,6 +131,12 @@ void RecordingEnv::InjectFault(const std::string &call, uint32_t code) {
     } else {
         faults_[call] = code;
     }
+}
+
+void RecordingEnv::ThrowIfAsked(const std::string &call) const {
+    if (throwFrom_.empty() || call != throwFrom_) return;
+    if (thrown_ == Thrown::BadAlloc) throw std::bad_alloc();
+    throw std::runtime_error("thrown from " + call + " by the test");
 }
 
 uint32_t RecordingEnv::FaultFor(const std::string &call) const {

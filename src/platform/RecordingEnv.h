@@ -2,7 +2,7 @@
 // showing them, and passes every device and file call through to a wrapped Env (the POSIX one by
 // default), logging each so a test can check the order of calls on a real pseudo-terminal or
 // file. Faults can be injected at the seam: a refused serial call, a capped write, a failing
-// flush.
+// flush, an exception or an allocation failure thrown from inside a call.
 //
 // Call names in calls(): "ProbeDevice", "OpenStream", "Stream.Write", "Stream.Flush",
 // "OpenSerialPort", "Serial.Configure", "Serial.SetTimeouts", "Serial.Write", "Serial.Drain",
@@ -56,9 +56,21 @@ public:
     // Every serial and stream write accepts at most maxBytes of each call; a very large value
     // removes the cap.
     void LimitWrites(uint32_t maxBytes) { writeLimit_ = maxBytes; }
+    // From now on the named call (a name above, or "Pause" or "OperatorMessage") throws instead
+    // of running: a std::runtime_error, or std::bad_alloc as when memory runs out. An empty name
+    // removes it.
+    enum class Thrown { RuntimeError, BadAlloc };
+    void ThrowFrom(const std::string &call, Thrown what = Thrown::RuntimeError) {
+        throwFrom_ = call;
+        thrown_ = what;
+    }
 
     // For the wrappers.
-    void Record(const std::string &call) { calls_.push_back(call); }
+    void Record(const std::string &call) {
+        calls_.push_back(call);
+        ThrowIfAsked(call);
+    }
+    void ThrowIfAsked(const std::string &call) const;
     uint32_t FaultFor(const std::string &call) const;
     uint32_t writeLimit() const { return writeLimit_; }
     void RememberLineSettings(const SerialLineSettings &s) { lastLineSettings_ = s; }
@@ -71,6 +83,8 @@ private:
     std::vector<std::string> calls_;
     std::map<std::string, uint32_t> faults_;
     uint32_t writeLimit_ = UINT32_MAX;
+    std::string throwFrom_;
+    Thrown thrown_ = Thrown::RuntimeError;
     SerialLineSettings lastLineSettings_{};
     SerialTimeouts lastTimeouts_{};
 };
