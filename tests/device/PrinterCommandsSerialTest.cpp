@@ -32,19 +32,23 @@ public:
     explicit PrinterEnd(testsupport::PseudoTerminal &line) : line_(line), thread_([this] { Run(); }) {}
     ~PrinterEnd() { Stop(); }
 
-    // Everything received once count bytes have arrived or two seconds have passed; consumed.
-    std::string Take(size_t count) {
-        Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
-        while (Clock::now() < deadline) {
+    // Everything the library has sent since the last call, consumed: the end mark written behind
+    // it is awaited (a minute at most, which only a test gone wrong reaches), so no byte the
+    // library sent late or in excess can be missed, and none is waited for longer than it takes.
+    std::string Take() {
+        std::string out;
+        if (!line_.WriteEndMark()) return out;
+        const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < giveUp) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (received_.size() >= count) break;
+                if (testsupport::EndsWithEndMark(received_)) break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         std::lock_guard<std::mutex> lock(mutex_);
-        std::string out = received_;
-        received_.clear();
+        out.swap(received_);
+        if (!testsupport::StripEndMark(&out)) ADD_FAILURE() << "the end mark never arrived";
         return out;
     }
     std::vector<Clock::time_point> LineArrivals() {
@@ -102,12 +106,15 @@ TEST_F(PrinterCommandsOnSerial, CommandsArriveAsBuilt) {
     ASSERT_EQ(printer.OpenDevice(line_.deviceName()), 1);
 
     EXPECT_EQ(printer.InitializePrinter(), 1);
-    std::string init = printerEnd.Take(36);
-    EXPECT_EQ(init.size(), 36u) << Hex(init);
-    EXPECT_EQ(Hex(init.substr(0, 6)), Hex("\x1B\x40\x1B\x4E\x08\x01"));
+    // Written out from the printer's command set: ESC @; ESC N 8 1; ESC N 4 1; ESC N 7 0 (black
+    // mark off); ESC N 6 0 (direction); GS ( F with 4 parameter bytes for the head mark (1) and
+    // the tear mark (2), both at offset 0.
+    const std::string init("\x1B\x40" "\x1B\x4E\x08\x01" "\x1B\x4E\x04\x01" "\x1B\x4E\x07\x00" "\x1B\x4E\x06\x00"
+                           "\x1D\x28\x46\x04\x00\x01\x00\x00\x00" "\x1D\x28\x46\x04\x00\x02\x00\x00\x00", 36);
+    EXPECT_EQ(Hex(printerEnd.Take()), Hex(init));
 
     EXPECT_EQ(printer.FeedLines(300), 1);
-    EXPECT_EQ(Hex(printerEnd.Take(3)), Hex("\x1B\x64\x2C"));
+    EXPECT_EQ(Hex(printerEnd.Take()), Hex("\x1B\x64\x2C"));
 }
 
 TEST_F(PrinterCommandsOnSerial, ShortSerialWriteEndsTheRepeatedLine) {
@@ -132,7 +139,7 @@ TEST_F(PrinterCommandsOnSerial, RepeatedLinesArriveAPauseApart) {
     Clock::time_point end = Clock::now();
     const std::string line = "LINE" + kLineEnd;
     const std::string expected = kCut + line + line + line + kTear;
-    std::string received = printerEnd.Take(expected.size());
+    std::string received = printerEnd.Take();
     printerEnd.Stop();
     EXPECT_EQ(Hex(received), Hex(expected));
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -254,17 +255,19 @@ public:
     PtyPrinter &operator=(const PtyPrinter &) = delete;
 
     std::string DeviceName() const { return "COM:" + name_; }
-    // What arrived once the line has been quiet for a while.
+    // What arrived, once all of it has: the end mark written behind the job's bytes is read.
     std::string Received() {
-        size_t seen = 0;
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            const size_t now = total_.load();
-            if (now == seen) break;
-            seen = now;
-        }
-        stop_ = true;
+        if (!testsupport::WriteEndMark(slave_)) stop_ = true;
         reader_.join();
+        if (!testsupport::StripEndMark(&bytes_)) ADD_FAILURE() << "the end mark never arrived";
+        // The mark's bytes are no arrival of the library's.
+        size_t extra = arrivals_.empty() ? 0 : testsupport::EndMark().size();
+        while (extra > 0 && !arrivals_.empty()) {
+            const size_t cut = std::min(extra, arrivals_.back().bytes);
+            arrivals_.back().bytes -= cut;
+            extra -= cut;
+            if (arrivals_.back().bytes == 0) arrivals_.pop_back();
+        }
         return bytes_;
     }
     const std::vector<Arrival> &Arrivals() const { return arrivals_; }
@@ -272,14 +275,16 @@ public:
 private:
     void Read() {
         char buffer[4096];
-        while (!stop_) {
+        // Only a test gone wrong reaches this: the end mark is written within seconds of the job.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!stop_ && std::chrono::steady_clock::now() < giveUp) {
             pollfd p{master_, POLLIN, 0};
             if (poll(&p, 1, 50) <= 0) continue;
             const ssize_t n = read(master_, buffer, sizeof buffer);
             if (n <= 0) continue;
             bytes_.append(buffer, static_cast<size_t>(n));
             arrivals_.push_back({std::chrono::steady_clock::now(), static_cast<size_t>(n)});
-            total_ += static_cast<size_t>(n);
+            if (testsupport::EndsWithEndMark(bytes_)) return;
         }
     }
 
@@ -288,7 +293,6 @@ private:
     std::string name_;
     std::string bytes_;
     std::vector<Arrival> arrivals_;
-    std::atomic<size_t> total_{0};
     std::atomic<bool> stop_{false};
     std::thread reader_;
 };
@@ -399,10 +403,18 @@ TEST_F(PrintEndToEnd, PageIsPacedInRealTime) {
     ASSERT_GT(wire.size(), kCut.size() + kFeedBeforeTear.size());
     const size_t page = wire.size() - wire.find(kCut) - kCut.size() - kFeedBeforeTear.size();
     const size_t chunks = (page + 10) / 11;
-    // Each chunk is followed by a 50 ms pause; allow generously for scheduling, never less.
+    // Each chunk is followed by a 50 ms pause, so by any moment no more can have arrived than the
+    // chunks the pauses so far allow. A busy reader only sees bytes later, which never breaks
+    // this bound; a page sent without its pauses does.
+    ASSERT_FALSE(printer.Arrivals().empty());
     const auto last = printer.Arrivals().back().at;
-    EXPECT_GE(last - start, std::chrono::milliseconds(40 * static_cast<long>(chunks)));
-    EXPECT_GT(printer.Arrivals().size(), chunks / 2);
+    EXPECT_GE(last - start, std::chrono::milliseconds(50 * static_cast<long>(chunks - 1)));
+    size_t arrived = 0;
+    for (const PtyPrinter::Arrival &a : printer.Arrivals()) {
+        arrived += a.bytes;
+        const size_t pausesSoFar = static_cast<size_t>((a.at - start) / std::chrono::milliseconds(50));
+        EXPECT_LE(arrived, head + 11 * (pausesSoFar + 1) + kFeedBeforeTear.size());
+    }
     // The page and what follows it arrive whole and in order (the commands before it may be
     // cleared before this side reads them, see above).
     const std::string golden = ReadFile(GoldenPath("summary-kind1.prn"));

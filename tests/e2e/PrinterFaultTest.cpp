@@ -36,10 +36,18 @@ using jobfixtures::ReadFile;
 using jobfixtures::TempDir;
 using jobfixtures::TemplateText;
 
-// The engine's serial write time-out for one 11-byte chunk (5000 ms + 10 ms a byte), and what a
-// loaded machine or valgrind may add to it.
+// The engine's serial write time-out for one 11-byte chunk (5000 ms + 10 ms a byte).
 constexpr auto kWriteTimeout = std::chrono::milliseconds(5000 + 10 * 11);
-constexpr auto kMargin = std::chrono::milliseconds(1500);
+// What may stand between the fault and the job's end besides the time-out: the rest of the job's
+// own work (a few system calls and one message, under 50 ms natively). Valgrind runs this about
+// fifty times slower and a loaded two-core machine may halve that again, which stays well under
+// ten seconds; a job that hangs never ends, and CTest's time limit ends the test.
+constexpr auto kMargin = std::chrono::seconds(10);
+// A printer that vanishes fails the next write at once (EIO), long before the write time-out
+// could pass: the job ends in well under this, even under valgrind, while a job that waits for
+// the time-out ends after at least the time-out's constant part.
+constexpr auto kVanishedWithin = std::chrono::milliseconds(4000);
+constexpr auto kTimedOutAfter = std::chrono::milliseconds(5000);
 
 const std::string kFeedBeforeTear("\x1B\x4A\x90", 3);
 const std::string kCut("\x1D\x56\x42", 3);
@@ -143,13 +151,15 @@ public:
         afterBytes_ = afterBytes;
         reader_ = std::thread([this] { Read(); });
     }
-    // Stops the reader once the line has been quiet a while; returns everything that arrived.
+    // Returns everything that arrived once the reader has it all: the test writes an end mark
+    // behind the library's bytes and the reader stops when the mark arrives (or at once when the
+    // line was unplugged, since nothing can arrive then). The mark is not part of the result.
     std::string Finish() {
         if (reader_.joinable()) {
             if (fault_ == Fault::HoldOff && faultDone_) Send('\x11');  // anything held back would show now
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            stop_ = true;
+            if (!unplugged_ && !testsupport::WriteEndMark(slave_)) stop_ = true;
             reader_.join();
+            if (!testsupport::StripEndMark(&received_) && !unplugged_) ADD_FAILURE() << "the end mark never arrived";
         }
         return received_;
     }
@@ -164,13 +174,16 @@ public:
 private:
     void Read() {
         char buffer[4096];
-        while (!stop_) {
+        // Only a test gone wrong reaches this: the end mark is written within seconds of the job.
+        const auto giveUp = Clock::now() + std::chrono::seconds(120);
+        while (!stop_ && Clock::now() < giveUp) {
             if (!faultDone_ && fault_ != Fault::None && received_.size() >= afterBytes_) DoFault();
             if (unplugged_) return;
             pollfd p{master_, POLLIN, 0};
             if (poll(&p, 1, 5) <= 0) continue;
             const ssize_t n = read(master_, buffer, sizeof buffer);
             if (n > 0) received_.append(buffer, static_cast<size_t>(n));
+            if (testsupport::EndsWithEndMark(received_)) return;
         }
     }
     void DoFault() {
@@ -241,14 +254,10 @@ protected:
         lineFlowControlOn = line.OutputFlowControlOn();
         line.Start(fault, afterBytes);
         const int result = host.Print();
-        const auto jobEnded = Clock::now();
-        // A UART has sent the last command by the time the job returns (the engine drains each);
-        // the pseudo-terminal's reader is given the same chance before the close discards what
-        // it holds.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const auto closing = Clock::now();
+        // The close discards nothing on a pseudo-terminal (its driver never reports output
+        // queued), so what the library wrote is all read later, behind the end mark.
         host.Release();
-        released = jobEnded + (Clock::now() - closing);
+        released = Clock::now();
         return result;
     }
 
@@ -292,6 +301,12 @@ TEST_F(PrinterFault, StopsTakingDataOrIsUnpluggedMidPage) {
         EXPECT_EQ(PrintThrough(line, 1, fault, healthy.size() / 2), 0);
         ASSERT_TRUE(line.faultDone());
         EXPECT_LE(released - line.faultAt(), kWriteTimeout + kMargin);
+        // Held off, the job waited out the write time-out; unplugged, it saw the printer vanish.
+        if (fault == FaultLine::Fault::HoldOff) {
+            EXPECT_GE(released - line.faultAt(), kTimedOutAfter);
+        } else {
+            EXPECT_LT(released - line.faultAt(), kVanishedWithin);
+        }
         ExpectOneSendFailureMessage();
         const std::string received = line.Finish();
         EXPECT_LT(received.size(), healthy.size());

@@ -15,6 +15,28 @@
 
 namespace testsupport {
 
+// Written by a test to the slave once the library is done with the line, behind everything the
+// library wrote: whoever reads the master has all of it when the mark has arrived, with no wait
+// for the line to fall quiet.
+inline const std::string &EndMark() {
+    static const std::string mark("\xFF\xFE-end-of-job-\xFE\xFF");
+    return mark;
+}
+inline bool WriteEndMark(int slave) {
+    const std::string &mark = EndMark();
+    return write(slave, mark.data(), mark.size()) == static_cast<ssize_t>(mark.size());
+}
+inline bool EndsWithEndMark(const std::string &bytes) {
+    const std::string &mark = EndMark();
+    return bytes.size() >= mark.size() && bytes.compare(bytes.size() - mark.size(), mark.size(), mark) == 0;
+}
+// Removes the mark from the end of bytes; false when it is not there.
+inline bool StripEndMark(std::string *bytes) {
+    if (!EndsWithEndMark(*bytes)) return false;
+    bytes->resize(bytes->size() - EndMark().size());
+    return true;
+}
+
 // Opens a pseudo-terminal pair with the slave in raw mode, as a printer's line is. false when no
 // pair can be had; then master and slave stay as they were.
 inline bool OpenRawPseudoTerminal(int *master, int *slave, std::string *slavePath) {
@@ -44,6 +66,8 @@ public:
     PseudoTerminal &operator=(const PseudoTerminal &) = delete;
 
     const std::string &slavePath() const { return slavePath_; }
+    // Writes the end mark on the test's own slave descriptor, behind what the library wrote.
+    bool WriteEndMark() { return testsupport::WriteEndMark(slave_); }
     // The device name a host gives for this line.
     std::string deviceName() const { return "COM:" + slavePath_; }
 
