@@ -109,6 +109,9 @@ TEST(FieldConversionsTest, CopyTextFieldNeverEndsInHalfACharacter) {
         {"X\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1", "X\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1"},
         {"\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80", "\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80"},
         {"A\xD6", "A"},  // a first byte with nothing after it is half a character too
+        // 0x80 is a character of its own in code page 936, never a first byte.
+        {"A\x80", "A\x80"},
+        {"ABCDEFGHI\x80\xD6\xD0", "ABCDEFGHI\x80"},
         {"short", "short"},
         {"", ""},
     };

@@ -95,7 +95,7 @@ TEST(PrinterCommandBuilders, TearLineFeedsFollowTheFormType) {
     struct {
         int endFeedLines;
         size_t expectedFeeds;
-    } runs[] = {{5, 5}, {0, 0}, {-3, 0}, {20, 20}, {21, 21}, {255, 255}, {300, 255}, {INT32_MAX, 255}};
+    } runs[] = {{5, 5}, {0, 0}, {-3, 0}, {20, 20}, {21, 21}, {255, 255}, {256, 255}, {300, 255}, {INT32_MAX, 255}};
     for (const auto &r : runs) {
         for (uint8_t type : {1, 2}) {
             InvoiceTemplate t = Feeds(type, 30, 120, r.endFeedLines);

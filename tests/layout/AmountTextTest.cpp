@@ -32,6 +32,7 @@ TEST(AmountTextTest, AmountsInWords) {
         {4294967295u, "肆仟贰佰玖拾肆万玖仟陆佰柒拾贰元玖角伍分"},
         {1000000, "壹万元整"},
         {1005000, "壹万零伍拾元整"},
+        {1050000, "壹万零伍佰元整"},  // a three-figure group after the ten-thousands still has its zero
     };
     for (const Case &c : cases) {
         AmountWords out;

@@ -45,6 +45,15 @@ TEST_F(ItemDetailsTest, RowsPerItem) {
     EXPECT_EQ(page.Row(7), "      123456789012        1.00        0.");
 }
 
+TEST_F(ItemDetailsTest, TextsExactlyTheirColumnsWidthStayOnTheNamesRow) {
+    // A 10-byte name, a 6-byte quantity and two 8-byte amounts: each fills its column exactly.
+    InvoiceFixture f;
+    f.Item("五字的名称", "123456", "12345.67", 1234567);
+    ComposedPage page = Compose(f);
+    ASSERT_EQ(page.Rows(), 3);
+    EXPECT_EQ(page.Row(3), Pad("五字的名称 123456 12345.67 12345.67"));
+}
+
 TEST_F(ItemDetailsTest, CaptionVoidAndEmptyInvoices) {
     test::SetText(T().invoice.details.caption, "Name名称 Qty数量");
     T().invoice.printCaptions = 1;
