@@ -199,6 +199,17 @@ TEST_F(SummaryLayoutTest, CaptionAndValueAreCutAtACharacterBoundary) {
     EXPECT_EQ(printed, caption + name.substr(0, 54));
 }
 
+TEST_F(SummaryLayoutTest, AValueWithLittleRoomLeftOnTheRowWrapsInTheRoomThereIs) {
+    // Column 39 of a 40-byte row behind a 2-byte caption that is not printed: the value starts
+    // at column 39 and has one byte a row, so 1234 shows its first two figures on two rows.
+    record.VoidCount = 1234;
+    Place(1, SummaryVoidCount, 39, 1, 2, 10, "V:");
+    Captions(1, false);
+    std::vector<std::string> rows;
+    ASSERT_GT(Compose(rows), 0);
+    EXPECT_EQ(rows, (std::vector<std::string>{std::string(39, ' ') + "1", std::string(39, ' ') + "2"}));
+}
+
 TEST_F(SummaryLayoutTest, Failures) {
     struct Case {
         const char *what;
