@@ -122,12 +122,16 @@ TEST(BillPrinterDeviceTest, ProbeFailsWhileTheEngineHoldsThePortAndSucceedsAfter
     EXPECT_EQ(1, prober.OpenDevice(pty.deviceName()));
 }
 
-TEST(BillPrinterDeviceTest, MissingSerialDeviceFailsToOpen) {
-    CBillPrinter printer;
-    EXPECT_EQ(0, printer.OpenDevice("COM:/dev/no-such-tty"));
-    EXPECT_EQ(0, printer.IsOpen());
-    EXPECT_EQ(0, printer.OpenDevice("COM0"));
-    EXPECT_EQ(0, printer.IsOpen());
+// The name rules are the mapping's own tests; here each way the engine refuses a name: no
+// prefix it knows, a serial or stream name the mapping refuses, a device that does not exist.
+TEST(BillPrinterDeviceTest, RefusedOrMissingDevicesDoNotOpen) {
+    TempDir dir;
+    for (const std::string &name : {std::string("com1"), std::string("xLPT1"), std::string("COM0"), std::string("LPT0"),
+                                    std::string("COM:/dev/no-such-tty"), "LPT:" + dir.File("missing.prn")}) {
+        CBillPrinter printer;
+        EXPECT_EQ(0, printer.OpenDevice(name)) << name;
+        EXPECT_EQ(0, printer.IsOpen()) << name;
+    }
 }
 
 TEST(BillPrinterDeviceTest, StalledPrinterFailsTheSendWithoutClearingAfterwards) {
@@ -212,7 +216,6 @@ TEST(BillPrinterDeviceTest, MissingStreamDeviceFailsAtTheProbe) {
     EXPECT_EQ(0, printer.IsOpen());
     EXPECT_THAT(env.calls(), ElementsAre("ProbeDevice"));
     EXPECT_FALSE(std::filesystem::exists(dir.File("missing.prn")));
-    EXPECT_EQ(0, printer.OpenDevice("LPT0"));
 }
 
 TEST(BillPrinterDeviceTest, StreamSendFailsWhenTheFlushFails) {

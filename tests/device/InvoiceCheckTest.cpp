@@ -77,42 +77,46 @@ TEST_F(InvoiceCheckTest, NoTemplateComesFirst) {
     EXPECT_EQ(Check({}), -1);
 }
 
-TEST_F(InvoiceCheckTest, NoItems) {
-    Load(0, 6);
-    SetItems({});
-    EXPECT_EQ(Check({}), -3);
-}
-
-TEST_F(InvoiceCheckTest, FixedFormSplitsAtMaxLines) {
-    Load(0, 6);
-    Limits l;
-    l.remaining = 2;
-    SetItems(std::vector<int32_t>(10, 100));
-    EXPECT_EQ(Check(l), 0);
-    EXPECT_EQ(Breaks(), std::vector<int>{5});
-    l.remaining = 1;
-    SetItems(std::vector<int32_t>(10, 100));
-    EXPECT_EQ(Check(l), -7);
-
-    // A last invoice of exactly maxLines items keeps its mark; fewer items are tested for the
-    // invoices left when the last item is reached.
-    l.remaining = 1;
-    SetItems(std::vector<int32_t>(6, 100));
-    EXPECT_EQ(Check(l), 0);
-    EXPECT_EQ(Breaks(), std::vector<int>{5});
-    l.remaining = 0;
-    SetItems({100});
-    EXPECT_EQ(Check(l), -7);
-}
-
-TEST_F(InvoiceCheckTest, VariableFormIsNeverSplit) {
-    Load(1, 6);
-    SetItems(std::vector<int32_t>(7, 100));
-    EXPECT_EQ(Check({}), -2);
-    Limits l;
-    l.single = 100;
-    SetItems({60, 60});
-    EXPECT_EQ(Check(l), -5);
+// The rules one check at a time: the form kind and its detail rows, the items (a long name takes
+// two detail rows), the single-invoice limit and the invoices left, and for a pass the items that
+// close an invoice.
+TEST_F(InvoiceCheckTest, Rules) {
+    const char *longName = "ABCDEFGHIJKL";  // wider than the name column: two detail rows
+    const std::vector<int32_t> ten(10, 100);
+    struct Case {
+        const char *what;
+        int invoiceType, maxLines;
+        std::vector<int32_t> amounts;
+        const char *name;
+        int32_t single, remaining;
+        int expected;
+        std::vector<int> breaks;
+    } cases[] = {
+        {"no items", 0, 6, {}, "A", 1000000, 10, -3, {}},
+        {"ten items split after six", 0, 6, ten, "A", 1000000, 2, 0, {5}},
+        {"ten items, one invoice left", 0, 6, ten, "A", 1000000, 1, -7, {}},
+        {"a last invoice of exactly six items keeps its mark", 0, 6, std::vector<int32_t>(6, 100), "A", 1000000, 1, 0, {5}},
+        {"no invoice left at all", 0, 6, {100}, "A", 1000000, 0, -7, {}},
+        {"a roll is never split by its rows", 1, 6, std::vector<int32_t>(7, 100), "A", 1000000, 10, -2, {}},
+        {"nor by the single limit", 1, 6, {60, 60}, "A", 100, 10, -5, {}},
+        {"an item no empty invoice holds", 0, 1, {100}, longName, 1000000, 10, -7, {}},
+        {"an item no empty roll holds", 1, 1, {100}, longName, 1000000, 10, -2, {}},
+        {"exactly the single limit", 0, 6, {500}, "A", 500, 10, 0, {}},
+        {"a fen above it", 0, 6, {501}, "A", 500, 10, -4, {}},
+        {"40 + 40 + 30 over 100 starts a second invoice", 0, 6, {40, 40, 30}, "A", 100, 2, 0, {1}},
+        {"which needs a second blank invoice", 0, 6, {40, 40, 30}, "A", 100, 1, -7, {}},
+    };
+    for (const Case &c : cases) {
+        Load(c.invoiceType, c.maxLines);
+        SetItems(c.amounts, c.name);
+        Limits l;
+        l.single = c.single;
+        l.remaining = c.remaining;
+        EXPECT_EQ(Check(l), c.expected) << c.what;
+        if (c.expected == 0) {
+            EXPECT_EQ(Breaks(), c.breaks) << c.what;
+        }
+    }
 }
 
 // On a roll the first failure in item order decides, whether it is the detail rows running out or
@@ -150,16 +154,6 @@ TEST_F(InvoiceCheckTest, VariableFormReportsTheFirstFailureInItemOrder) {
     }
 }
 
-TEST_F(InvoiceCheckTest, ItemTooLargeForAnEmptyInvoice) {
-    const char *longName = "ABCDEFGHIJKL";  // wider than the name column: two detail rows
-    Load(0, 1);
-    SetItems({100}, longName);
-    EXPECT_EQ(Check({}), -7);
-    Load(1, 1);
-    SetItems({100}, longName);
-    EXPECT_EQ(Check({}), -2);
-}
-
 TEST_F(InvoiceCheckTest, FullDetailAreaStartsANewInvoiceWithTheItemThatDidNotFit) {
     // Three detail rows: a two-row item leaves no room for a second, a one-row item does.
     Load(0, 3);
@@ -180,26 +174,6 @@ TEST_F(InvoiceCheckTest, FullDetailAreaStartsANewInvoiceWithTheItemThatDidNotFit
         EXPECT_EQ(Check(l), c.expected) << c.remaining;
         EXPECT_EQ(Breaks(), c.breaks) << c.remaining;
     }
-}
-
-TEST_F(InvoiceCheckTest, SingleInvoiceLimit) {
-    Load(0, 6);
-    Limits l;
-    l.single = 500;
-    SetItems({500});
-    EXPECT_EQ(Check(l), 0);
-    SetItems({501});
-    EXPECT_EQ(Check(l), -4);
-
-    // 40 + 40 + 30 exceeds 100 at the third item, which starts a second invoice.
-    l.single = 100;
-    l.remaining = 2;
-    SetItems({40, 40, 30});
-    EXPECT_EQ(Check(l), 0);
-    EXPECT_EQ(Breaks(), std::vector<int>{1});
-    l.remaining = 1;
-    SetItems({40, 40, 30});
-    EXPECT_EQ(Check(l), -7);
 }
 
 TEST_F(InvoiceCheckTest, CumulativeAllowanceCountsEveryItemOnce) {

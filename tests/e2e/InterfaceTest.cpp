@@ -102,11 +102,10 @@ TEST_F(InterfaceTest, OpenDeviceNeedsAnExactPrefix) {
     EXPECT_EQ(0, Command(InvoicePrintOpenDevice)) << "no name given yet";
     EXPECT_EQ(1, Command(InvoicePrintSetDeviceName, 0));
     EXPECT_EQ(0, Command(InvoicePrintOpenDevice)) << "a null name is an empty one";
-    for (const char *name : {"com1", "lpt1", "/dev/COM1", "xLPT1"}) {
-        ASSERT_EQ(1, SetName(name));
-        EXPECT_EQ(0, Command(InvoicePrintOpenDevice)) << name;
-        EXPECT_EQ(0, Command(InvoicePrintIsOpen)) << name;
-    }
+    // One refused name through the host's commands (the rules are the engine's tests).
+    ASSERT_EQ(1, SetName("com1"));
+    EXPECT_EQ(0, Command(InvoicePrintOpenDevice));
+    EXPECT_EQ(0, Command(InvoicePrintIsOpen));
     EXPECT_EQ(1, Command(InvoicePrintCloseDevice)) << "closing with nothing open still succeeds";
     EXPECT_EQ(0, Command(InvoicePrintProbeDevice));
 }

@@ -659,22 +659,17 @@ std::string CheckTemplate(int invoiceType) {
 TEST_F(PrintEndToEnd, InvoiceCheck) {
     const std::vector<std::string> ten(10, "1.00");
     const int big = 100000000;
+    // The rules themselves are the engine's tests; here each error code reaches the host with its
+    // text, and an invoice break with its item.
     const CheckCase cases[] = {
-        {"no template", -1, {}, big, big, 0, 9, 0, 1, {}},
-        {"no template, items", -1, {"1.00"}, big, big, 0, 9, 0, 1, {}},
-        {"ten items, one invoice left", 0, ten, big, big, 0, 1, 0, 7, {5}},
-        {"ten items, two invoices left", 0, ten, big, big, 0, 2, 0, 0, {5}},
+        {"no template", -1, {"1.00"}, big, big, 0, 9, 0, 1, {}},
         {"variable form, seven items", 1, std::vector<std::string>(7, "1.00"), big, big, 0, 9, 0, 2, {}},
-        {"at the single limit", 0, {"5.00"}, 500, big, 0, 9, 0, 0, {}},
-        {"one fen above it", 0, {"5.01"}, 500, big, 0, 9, 0, 4, {}},
-        {"40, 40, 30 against 100", 0, {"0.40", "0.40", "0.30"}, 100, big, 0, 2, 0, 0, {1}},
-        {"40, 40, 30, one invoice", 0, {"0.40", "0.40", "0.30"}, 100, big, 0, 1, 0, 7, {}},
+        {"no items", 0, {}, big, big, 0, 9, 0, 3, {}},
+        {"one fen above the single limit", 0, {"5.01"}, 500, big, 0, 9, 0, 4, {}},
         {"30 and 20 against 100 less 60", 0, {"0.30", "0.20"}, big, 100, 60, 9, 0, 5, {}},
         {"the same for a refund", 0, {"0.30", "0.20"}, big, 100, 60, 9, 1, 5, {}},
-        {"split items still add up", 0, {"0.60", "0.30", "0.60"}, 80, 100, 0, 9, 0, 5, {0}},
-        {"issued beyond the limit", 0, {"0.01"}, big, 100, 150, 9, 0, 5, {}},
-        {"no items", 0, {}, big, big, 0, 9, 0, 3, {}},
-        {"success after failures", 0, {"1.00"}, big, big, 0, 9, 0, 0, {}},
+        {"ten items, one invoice left", 0, ten, big, big, 0, 1, 0, 7, {5}},
+        {"ten items, two invoices left", 0, ten, big, big, 0, 2, 0, 0, {5}},
     };
     const char *texts[] = {"", "未加载打印模板", "不定长发票长度超限", "商品数目非法", "单件商品的小计超出单张发票限额",
                            "商品条目合计金额超出开票累计限额", "一般错误", "发票不足，需结帐"};
@@ -700,8 +695,14 @@ TEST_F(PrintEndToEnd, InvoiceCheck) {
         EXPECT_EQ(breaks, c.breaks) << c.what;
     }
 
-    // One object, a failure and then a success: the error pair is cleared.
+    // A document the library did not make is a general error.
     UseTemplate();
+    int notADocument = 0;
+    EXPECT_EQ(host->CheckInvoice(reinterpret_cast<IPrintData *>(&notADocument)), 0);
+    EXPECT_EQ(host->GetErrorCode(), 6);
+    EXPECT_EQ(Utf8(host->GetErrorText()), texts[6]);
+
+    // One object, a failure and then a success: the error pair is cleared.
     Document check(host->CreateCheckData());
     EXPECT_EQ(host->CheckInvoice(check.get()), 0);
     EXPECT_EQ(host->GetErrorCode(), 3);

@@ -31,12 +31,18 @@ public:
 
     std::string Text(const std::string &section, const std::string &key, int size = 201,
                      const std::string &defaultText = "<default>") const {
+        const std::string bytes = GbkText(section, key, size, defaultText);
+        return bytes == "<-1>" ? bytes : jobfixtures::Utf8(bytes);
+    }
+    // The value's GBK bytes as the lookup gives them.
+    std::string GbkText(const std::string &section, const std::string &key, int size = 201,
+                        const std::string &defaultText = "<default>") const {
         std::vector<char> destination(static_cast<size_t>(size), 'x');
         int n = GetKeyText(lines_, Gbk(section).c_str(), Gbk(key).c_str(), Gbk(defaultText).c_str(),
                            destination.data(), size);
         if (n < 0) return "<-1>";
         EXPECT_EQ(static_cast<size_t>(n), std::strlen(destination.data()));
-        return jobfixtures::Utf8(std::string(destination.data(), static_cast<size_t>(n)));
+        return std::string(destination.data(), static_cast<size_t>(n));
     }
     int Int(const std::string &section, const std::string &key, int defaultValue = -99) const {
         return GetKeyInt(lines_, Gbk(section).c_str(), Gbk(key).c_str(), defaultValue);
@@ -116,6 +122,11 @@ TEST(TemplateReader, LinesLongerThanTheWindowAreCutNotOverrun) {
     Block wide(Gbk("[发票属性]\r\n") + "k=" + Gbk(chinese) + "\r\n");
     std::string seen = wide.Text("发票属性", "k", 400);
     EXPECT_EQ(Gbk(seen).size(), 252u);
+
+    // 0x7F is never the second byte of a pair: a first byte before it is a character of its own,
+    // and one at the window's last byte is kept.
+    Block lone(Gbk("[发票属性]\r\n") + "k=" + std::string(252, 'a') + "\x81\x7F\r\n");
+    EXPECT_EQ(lone.GbkText("发票属性", "k", 400), std::string(252, 'a') + "\x81");
 }
 
 TEST(TemplateReader, NumbersConvertLikeDecimalText) {

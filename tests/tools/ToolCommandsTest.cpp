@@ -163,6 +163,7 @@ TEST_F(ToolCommandsTest, InputErrorsExitWithTwoAndOneLineReason) {
         {{"test-line", "x", "--count", "0"}, "--count must be a whole number"},
         {{"frobnicate"}, "unknown command \"frobnicate\""},
         {{"feed"}, "usage: invoice-print feed N"},
+        {{"feed", "3", "4"}, "usage: invoice-print feed N"},
         {{"print", invoice, "--template", kFixed, "--device", "LPT1", "--preview", "x.png"}, "--preview needs the capture"},
         {{"feed", "1", "--device", "LPT1", "--capture", "x.prn"}, "with --device LPT1 nothing is captured"},
         {{"feed", "1", "--device="}, "--device needs a device name"},
