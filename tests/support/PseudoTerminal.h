@@ -93,15 +93,16 @@ public:
         return out;
     }
 
-    // Holds the line off the way a printer with a full buffer does: XOFF with output flow
-    // control on, so nothing more can be written to the slave until Resume.
+    // Holds the line off as a printer with a full buffer does when it sends XOFF: the slave's
+    // output is suspended (what the line discipline does on XOFF), so nothing more can be
+    // written to it until Resume. Done on the test's own descriptor, it holds as soon as Stop
+    // returns, with no wait for an XOFF byte to be read.
     void Stop() {
-        termios t = Settings();
-        t.c_iflag |= IXON;
-        tcsetattr(slave_, TCSANOW, &t);
-        SendToSlave('\x13');
+        if (tcflow(slave_, TCOOFF) != 0) throw std::runtime_error("tcflow TCOOFF");
     }
-    void Resume() { SendToSlave('\x11'); }
+    void Resume() {
+        if (tcflow(slave_, TCOON) != 0) throw std::runtime_error("tcflow TCOON");
+    }
 
     // The printer vanishes: further writes to the slave fail with EIO.
     void CloseMaster() {
@@ -110,12 +111,6 @@ public:
     }
 
 private:
-    void SendToSlave(char c) {
-        if (write(master_, &c, 1) != 1) throw std::runtime_error("pty write");
-        tcdrain(master_);
-        usleep(20000);  // lets the line discipline act on it before the test goes on
-    }
-
     int master_ = -1;
     int slave_ = -1;
     std::string slavePath_;
