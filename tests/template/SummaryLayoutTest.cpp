@@ -210,6 +210,28 @@ TEST_F(SummaryLayoutTest, AValueWithLittleRoomLeftOnTheRowWrapsInTheRoomThereIs)
     EXPECT_EQ(rows, (std::vector<std::string>{std::string(39, ' ') + "1", std::string(39, ' ') + "2"}));
 }
 
+TEST_F(SummaryLayoutTest, AValueTakesAtMostItsRows) {
+    // 1234 in a width of 2: one row a pair of figures, as many rows as the element allows; an
+    // element of no rows prints nothing (above ten, ten rows are allowed).
+    record.VoidCount = 1234;
+    struct Case {
+        int lines;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {2, {"12", "34"}},
+        {1, {"12"}},
+        {0, {""}},
+        {11, {"12", "34"}},
+    };
+    for (const Case &c : cases) {
+        std::memset(&TheTemplate().summaryLayout1, 0, sizeof(SummaryTemplate));
+        Place(1, SummaryVoidCount, 0, 1, c.lines, 2);
+        std::vector<std::string> rows;
+        ASSERT_GT(Compose(rows), 0);
+        EXPECT_EQ(rows, c.rows) << c.lines;
+    }
+}
+
 TEST_F(SummaryLayoutTest, Failures) {
     struct Case {
         const char *what;
