@@ -43,11 +43,13 @@ constexpr auto kWriteTimeout = std::chrono::milliseconds(5000 + 10 * 11);
 // fifty times slower and a loaded two-core machine may halve that again, which stays well under
 // ten seconds; a job that hangs never ends, and CTest's time limit ends the test.
 constexpr auto kMargin = std::chrono::seconds(10);
-// A printer that vanishes fails the next write at once (EIO), long before the write time-out
-// could pass: the job ends in well under this, even under valgrind, while a job that waits for
-// the time-out ends after at least the time-out's constant part.
-constexpr auto kVanishedWithin = std::chrono::milliseconds(4000);
-constexpr auto kTimedOutAfter = std::chrono::milliseconds(5000);
+// Tells a printer that vanished from one that stopped taking data, by how long after the fault
+// the job ended. Vanished, the next write fails at once (EIO): the job ends within a pause (50 ms)
+// and its own remaining work, under a second even under valgrind. Held off, the write that
+// blocks waits out its time-out (5110 ms from its start); the fault is noted by a reader that may
+// lag behind the writer, by a pause or two natively and under a second under valgrind, so the job
+// ends more than 4 s after the noted fault. The line between them leaves 2.5 s to either side.
+constexpr auto kTimeOutSeen = std::chrono::milliseconds(2500);
 
 const std::string kFeedBeforeTear("\x1B\x4A\x90", 3);
 const std::string kCut("\x1D\x56\x42", 3);
@@ -303,9 +305,9 @@ TEST_F(PrinterFault, StopsTakingDataOrIsUnpluggedMidPage) {
         EXPECT_LE(released - line.faultAt(), kWriteTimeout + kMargin);
         // Held off, the job waited out the write time-out; unplugged, it saw the printer vanish.
         if (fault == FaultLine::Fault::HoldOff) {
-            EXPECT_GE(released - line.faultAt(), kTimedOutAfter);
+            EXPECT_GE(released - line.faultAt(), kTimeOutSeen) << "the job ended before its write time-out";
         } else {
-            EXPECT_LT(released - line.faultAt(), kVanishedWithin);
+            EXPECT_LT(released - line.faultAt(), kTimeOutSeen) << "the job waited for a printer that was gone";
         }
         ExpectOneSendFailureMessage();
         const std::string received = line.Finish();
