@@ -134,36 +134,36 @@ TEST(BillPrinterDeviceTest, RefusedOrMissingDevicesDoNotOpen) {
     }
 }
 
-TEST(BillPrinterDeviceTest, StalledPrinterFailsTheSendWithoutClearingAfterwards) {
-    PseudoTerminal pty;
-    RecordingEnv env;
-    CBillPrinter printer(&env);
-    ASSERT_EQ(1, printer.OpenDevice(pty.deviceName()));
-    pty.Stop();
-    env.ClearRecords();
-
-    // 100 bytes at 10 ms each plus 5000 ms: the send gives up after six seconds.
-    std::string bytes(100, 'Z');
-    EXPECT_EQ(0, printer.SendBytes(bytes.data(), static_cast<int>(bytes.size())));
-    EXPECT_THAT(env.calls(), ElementsAre("Serial.ClearReceiveBuffer", "Serial.ClearTransmitBuffer", "Serial.Write"));
-    EXPECT_EQ(1, printer.IsOpen()) << "a failed send leaves the port open";
-}
-
-TEST(BillPrinterDeviceTest, PrinterVanishingMidSendEndsTheSendWithZero) {
-    PseudoTerminal pty;
-    CBillPrinter printer;
-    ASSERT_EQ(1, printer.OpenDevice(pty.deviceName()));
-    pty.Stop();
-    std::thread unplug([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        pty.CloseMaster();
-    });
-    std::string bytes(100, 'Z');
-    EXPECT_EQ(0, printer.SendBytes(bytes.data(), static_cast<int>(bytes.size())));
-    unplug.join();
-    EXPECT_EQ(0, printer.SendBytes("x", 1)) << "the device stays gone";
-    printer.CloseDevice();
-    EXPECT_EQ(0, printer.IsOpen());
+// A printer that stops taking data, and one that vanishes while the send waits for it: the send
+// ends with 0 after clearing the driver's buffers and one write, and nothing is cleared after it.
+TEST(BillPrinterDeviceTest, StalledOrVanishingPrinterFailsTheSend) {
+    for (const bool vanishes : {false, true}) {
+        SCOPED_TRACE(vanishes ? "vanishes" : "stalled");
+        PseudoTerminal pty;
+        RecordingEnv env;
+        CBillPrinter printer(&env);
+        ASSERT_EQ(1, printer.OpenDevice(pty.deviceName()));
+        pty.Stop();
+        env.ClearRecords();
+        // The send waits up to six seconds (100 bytes at 10 ms each plus 5000 ms); the printer
+        // vanishes during the wait, or before it when the thread runs early, which fails the same.
+        std::thread unplug([&] {
+            if (!vanishes) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            pty.CloseMaster();
+        });
+        std::string bytes(100, 'Z');
+        EXPECT_EQ(0, printer.SendBytes(bytes.data(), static_cast<int>(bytes.size())));
+        unplug.join();
+        EXPECT_THAT(env.calls(), ElementsAre("Serial.ClearReceiveBuffer", "Serial.ClearTransmitBuffer", "Serial.Write"));
+        if (vanishes) {
+            EXPECT_EQ(0, printer.SendBytes("x", 1)) << "the device stays gone";
+            printer.CloseDevice();
+            EXPECT_EQ(0, printer.IsOpen());
+        } else {
+            EXPECT_EQ(1, printer.IsOpen()) << "a failed send leaves the port open";
+        }
+    }
 }
 
 TEST(BillPrinterDeviceTest, RefusedChannelCallEndsTheSendWithZero) {
