@@ -81,7 +81,7 @@ std::vector<BrokenTemplate> BrokenTemplates() {
              return lf;
          }(), false, 1, "lone LF"},
         {"missing third +++end", GbkTemplate(clean.substr(0, clean.rfind("+++end"))), true, 0, "second summary block has no \"+++end\""},
-        {"a byte of 256", with("发票类型 = 0", "发票类型 = 0\n撕纸前进纸量 = 256"), false, 4,
+        {"a byte of 256", with("发票联数 = 1", "发票联数 = 1\n撕纸前进纸量 = 256"), false, 4,
          "only its low 8 bits count: it acts as 0"},
         {"detail lines 0", with("最大打印行数 = 4", "最大打印行数 = 0"), true, 13, "must be 1 to 250"},
         {"detail lines 251", with("最大打印行数 = 4", "最大打印行数 = 251"), true, 13, "must be 1 to 250"},
