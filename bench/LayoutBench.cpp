@@ -11,7 +11,7 @@
 #include "device/BillPrinter.h"
 #include "device/PageCompaction.h"
 #include "layout/InvoicePage.h"
-#include "platform/RecordingEnv.h"
+#include "support/RecordingEnv.h"
 #include "template/PrintTemplate.h"
 #include "template/SummaryLayout.h"
 #include "template/TemplateLoader.h"

@@ -23,29 +23,18 @@ namespace {
 
 using namespace invoiceprint;
 
-// The POSIX Env, adding up the pauses it is asked for.
-class ScheduleEnv : public Env {
+// The default Env, adding up the pauses it is asked for.
+class ScheduleEnv : public EnvWrapper {
 public:
-    uint32_t OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) override {
-        return base_->OpenSerialPort(path, port);
-    }
-    bool ProbeDevice(const std::string &path) override { return base_->ProbeDevice(path); }
-    std::unique_ptr<ByteStream> OpenStream(const std::string &path) override { return base_->OpenStream(path); }
-    int ReadWholeFile(const std::string &path, char *buffer, size_t size) override {
-        return base_->ReadWholeFile(path, buffer, size);
-    }
+    ScheduleEnv() : EnvWrapper(Env::Default()) {}
     void Pause(uint32_t ms) override {
         scheduledMs += ms;
-        base_->Pause(ms);
+        target()->Pause(ms);
     }
     void OperatorMessage(const char *, int) override { ++messages; }
-    std::string ErrorText(uint32_t code) override { return base_->ErrorText(code); }
 
     uint64_t scheduledMs = 0;
     int messages = 0;
-
-private:
-    Env *base_ = Env::Default();
 };
 
 // The printer's end of the line, read as fast as bytes arrive.

@@ -28,7 +28,7 @@
 #include "data/PrintRow.h"
 #include "device/BillPrinter.h"
 #include "device/PageCompaction.h"
-#include "platform/RecordingEnv.h"
+#include "support/RecordingEnv.h"
 
 namespace fuzzsupport {
 

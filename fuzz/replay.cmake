@@ -11,7 +11,7 @@ target_compile_options(ip_fuzz_replay_main PRIVATE ${IP_WARNINGS})
 
 foreach(name ${IP_FUZZ_TARGETS})
   add_executable(fuzz_replay_${name} ${IP_FUZZ_${name}_SOURCE} $<TARGET_OBJECTS:ip_fuzz_replay_main>)
-  target_link_libraries(fuzz_replay_${name} PRIVATE invoiceprint_static ${IP_FUZZ_${name}_LIBS})
+  target_link_libraries(fuzz_replay_${name} PRIVATE invoiceprint_testing ${IP_FUZZ_${name}_LIBS})
   target_include_directories(fuzz_replay_${name} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_compile_options(fuzz_replay_${name} PRIVATE ${IP_WARNINGS})
   add_test(NAME fuzz_replay.${name}

@@ -43,10 +43,10 @@ int CInvoicePrint::RunCommand(int code, intptr_t param1, int param2) {
     switch (code) {
     case InvoicePrintSetDeviceName: {
         const char *name = TextParam(param1);
-        deviceName = name != nullptr ? name : "";
+        requestedDeviceName = name != nullptr ? name : "";
         return 1;
     }
-    case InvoicePrintOpenDevice: return engine->OpenDevice(deviceName);
+    case InvoicePrintOpenDevice: return engine->OpenDevice(requestedDeviceName);
     case InvoicePrintCloseDevice: engine->CloseDevice(); return 1;
     case InvoicePrintIsOpen: return engine->IsOpen();
     case InvoicePrintInitializePrinter: return engine->InitializePrinter();

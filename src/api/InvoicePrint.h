@@ -55,7 +55,6 @@ public:
     CBillPrinter &Engine() { return *engine; }
     // Sets the error pair; a null text stores an empty one.
     void SetError(int code, const char *text);
-    const std::string &DeviceName() const { return deviceName; }
 
     CInvoicePrint(const CInvoicePrint &) = delete;
     CInvoicePrint &operator=(const CInvoicePrint &) = delete;
@@ -64,7 +63,7 @@ private:
     CInvoicePrint() = default;
     int RunCommand(int code, intptr_t param1, int param2);
 
-    std::string deviceName;
+    std::string requestedDeviceName;  // set by command 0, opened by command 1
     std::unique_ptr<CBillPrinter> engine;
     std::string errorText;
     int32_t errorCode = 0;

@@ -27,7 +27,7 @@ CBillPrinter::~CBillPrinter() {
 }
 
 int CBillPrinter::OpenDevice(const std::string &name) {
-    deviceName = name;
+    openedDeviceName = name;
     DeviceKind kind;
     if (HasPrefix(name, "COM")) {
         kind = DeviceSerial;
@@ -46,7 +46,7 @@ int CBillPrinter::OpenDevice(const std::string &name) {
         if (deviceStream) return 1;
         if (!ProbeDevice()) return 0;
         std::string path;
-        if (!MapDeviceName(deviceName, &path)) return 0;
+        if (!MapDeviceName(openedDeviceName, &path)) return 0;
         deviceStream = env_->OpenStream(path);
         return deviceStream ? 1 : 0;
     }
@@ -61,7 +61,7 @@ int CBillPrinter::OpenDevice(const std::string &name) {
 int CBillPrinter::OpenSerialPort() {
     try {
         if (serialChannel->IsOpen()) serialChannel->Close();
-        serialChannel->Open(deviceName, kBaudRate, ParityNone, kDataBits, StopBitsOne, FlowNone);
+        serialChannel->Open(openedDeviceName, kBaudRate, ParityNone, kDataBits, StopBitsOne, FlowNone);
         serialChannel->SetTimeouts(kPortTimeouts);
         serialChannel->ClearReceiveBuffer();
         serialChannel->ClearTransmitBuffer();
@@ -73,7 +73,7 @@ int CBillPrinter::OpenSerialPort() {
 
 int CBillPrinter::ProbeDevice() {
     std::string path;
-    if (!MapDeviceName(deviceName, &path)) return 0;
+    if (!MapDeviceName(openedDeviceName, &path)) return 0;
     return env_->ProbeDevice(path) ? 1 : 0;
 }
 
@@ -84,7 +84,7 @@ void CBillPrinter::CloseDevice() {
         serialChannel.reset();
     }
     deviceStream.reset();
-    deviceName.clear();
+    openedDeviceName.clear();
 }
 
 int CBillPrinter::IsOpen() const {

@@ -67,10 +67,10 @@ public:
     // Invoice check (InvoiceCheck.cpp): 0 or -1..-7.
     int CheckInvoice(const CheckItemList &list, const InvoiceCheckRecord &limits);
 
-    // For tests and tools.
-    DeviceKind deviceKindForTest() const { return static_cast<DeviceKind>(deviceKind); }
-    const std::string &deviceNameForTest() const { return deviceName; }
-    std::array<uint8_t, kPageBufferSize> &pageBufferForTest() { return pageBuffer; }
+    // The kind of the device last opened (kept after CloseDevice), and the name OpenDevice was
+    // last given (kept when the open fails, cleared by CloseDevice).
+    DeviceKind OpenedDeviceKind() const { return static_cast<DeviceKind>(deviceKind); }
+    const std::string &OpenedDeviceName() const { return openedDeviceName; }
     Env *env() const { return env_; }
 
 private:
@@ -84,7 +84,7 @@ private:
     std::unique_ptr<CSerialChannel> serialChannel;
     int32_t templateLoaded = 0;
     std::unique_ptr<ByteStream> deviceStream;
-    std::string deviceName;
+    std::string openedDeviceName;
     int32_t deviceKind = DeviceNone;
     Env *env_;
 };

@@ -1,10 +1,10 @@
 // The platform seam: every operating-system service the engine uses, and nothing else.
 //
-// Env::Default() is the POSIX implementation. RecordingEnv (RecordingEnv.h) wraps another Env for
-// unit tests: it records pauses and operator messages instead of sleeping and showing them, and
-// passes every device and file call through, so serial ports and streams are still exercised on
-// real pseudo-terminals and files. No code outside src/platform/ includes a system header for
-// devices, files, time or terminals.
+// Env::Default() is the implementation for the system the library is built for. EnvWrapper passes
+// every call to another Env, so an environment that changes one service (the tests' recording
+// environment, which records pauses and operator messages instead of sleeping and showing them)
+// overrides only that call and still reaches real pseudo-terminals and files for the rest. No code
+// outside src/platform/ includes a system header for devices, files, time or terminals.
 //
 // Error codes are the system's (errno values on POSIX); 0 means success.
 #ifndef INVOICEPRINT_PLATFORM_ENV_H
@@ -98,6 +98,29 @@ public:
     virtual void OperatorMessage(const char *gbkText, int icon) = 0;
     // The system's message for an error code; empty when it has none.
     virtual std::string ErrorText(uint32_t code) = 0;
+};
+
+// An Env that forwards every call to another one. Subclass it and override what differs.
+class EnvWrapper : public Env {
+public:
+    // target is borrowed and must outlive the wrapper.
+    explicit EnvWrapper(Env *target) : target_(target) {}
+    Env *target() const { return target_; }
+
+    uint32_t OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) override {
+        return target_->OpenSerialPort(path, port);
+    }
+    bool ProbeDevice(const std::string &path) override { return target_->ProbeDevice(path); }
+    std::unique_ptr<ByteStream> OpenStream(const std::string &path) override { return target_->OpenStream(path); }
+    int ReadWholeFile(const std::string &path, char *buffer, size_t size) override {
+        return target_->ReadWholeFile(path, buffer, size);
+    }
+    void Pause(uint32_t ms) override { target_->Pause(ms); }
+    void OperatorMessage(const char *gbkText, int icon) override { target_->OperatorMessage(gbkText, icon); }
+    std::string ErrorText(uint32_t code) override { return target_->ErrorText(code); }
+
+private:
+    Env *target_;
 };
 
 // Maps a host device name to the path of the device: "COM<n>" / "COM<n>:" -> /dev/ttyS<n-1>,

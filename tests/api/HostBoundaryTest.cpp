@@ -7,7 +7,7 @@
 
 #include "api/AllocationFaults.h"
 #include "api/InvoicePrint.h"
-#include "platform/RecordingEnv.h"
+#include "support/RecordingEnv.h"
 #include "support/GbkText.h"
 #include "support/TestFiles.h"
 
@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override {
         testsupport::FailAllocationsAfter(-1);
-        env_.ThrowFrom("");
+        env_.StopThrowing();
         if (printer_ != nullptr) printer_->Release();
     }
 
@@ -57,18 +57,18 @@ TEST_F(HostBoundary, AThrowInsideAnOperationIsItsFailureResult) {
     IPrintData *invoice = Invoice();
     IPrintData *summary = printer_->CreateSummaryData();
     struct Case {
-        const char *call;
+        EnvCall call;
         RecordingEnv::Thrown what;
         bool commandsToo;  // the device commands make the call as well (they do not pause)
     };
     const Case cases[] = {
-        {"Stream.Write", RecordingEnv::Thrown::RuntimeError, true},
-        {"Stream.Write", RecordingEnv::Thrown::BadAlloc, true},
-        {"Stream.Flush", RecordingEnv::Thrown::BadAlloc, true},
-        {"Pause", RecordingEnv::Thrown::RuntimeError, false},
+        {EnvCall::StreamWrite, RecordingEnv::Thrown::RuntimeError, true},
+        {EnvCall::StreamWrite, RecordingEnv::Thrown::BadAlloc, true},
+        {EnvCall::StreamFlush, RecordingEnv::Thrown::BadAlloc, true},
+        {EnvCall::Pause, RecordingEnv::Thrown::RuntimeError, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.call);
+        SCOPED_TRACE(CallName(c.call));
         env_.ThrowFrom(c.call, c.what);
         int result = -1;
         EXPECT_NO_THROW(result = printer_->PrintInvoice(invoice));
@@ -81,22 +81,22 @@ TEST_F(HostBoundary, AThrowInsideAnOperationIsItsFailureResult) {
             EXPECT_NO_THROW(result = printer_->ExecuteCommand(InvoicePrintFeedLines, 2, 0));
             EXPECT_EQ(result, 0);
         }
-        env_.ThrowFrom("");
+        env_.StopThrowing();
     }
     // The operator's message itself failing, and the device's open and the template's read.
-    env_.ThrowFrom("OperatorMessage");
-    env_.InjectFault("Stream.Write", 5);
+    env_.ThrowFrom(EnvCall::OperatorMessage);
+    env_.InjectFault(EnvCall::StreamWrite, 5);
     EXPECT_EQ(printer_->PrintInvoice(invoice), 0);
-    env_.InjectFault("Stream.Write", 0);
+    env_.InjectFault(EnvCall::StreamWrite, 0);
     printer_->ExecuteCommand(InvoicePrintCloseDevice, 0, 0);
-    for (const char *call : {"ProbeDevice", "OpenStream"}) {
+    for (EnvCall call : {EnvCall::ProbeDevice, EnvCall::OpenStream}) {
         env_.ThrowFrom(call, RecordingEnv::Thrown::BadAlloc);
-        EXPECT_EQ(printer_->ExecuteCommand(InvoicePrintOpenDevice, 0, 0), 0) << call;
+        EXPECT_EQ(printer_->ExecuteCommand(InvoicePrintOpenDevice, 0, 0), 0) << CallName(call);
     }
-    env_.ThrowFrom("ReadWholeFile");
+    env_.ThrowFrom(EnvCall::ReadWholeFile);
     const std::string path = std::string(IP_SOURCE_DIR) + "/examples/invoice-fixed.ini";
     EXPECT_EQ(printer_->ExecuteCommand(InvoicePrintLoadTemplate, reinterpret_cast<intptr_t>(path.c_str()), 0), 0);
-    env_.ThrowFrom("");
+    env_.StopThrowing();
 
     // Afterwards the same object prints as ever.
     EXPECT_EQ(printer_->ExecuteCommand(InvoicePrintLoadTemplate, reinterpret_cast<intptr_t>(path.c_str()), 0), 1);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/GbkLiterals.h"
+#include "common/GbkLiteralTable.h"
 #include "support/GbkText.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/RecordingEnv.h"
+#include "support/RecordingEnv.h"
 #include "support/JobFixtures.h"
 #include "support/PseudoTerminal.h"
 
@@ -27,8 +27,8 @@ TEST(BillPrinterDeviceTest, NamesWithoutAnExactPrefixAreRefusedButStored) {
     EXPECT_EQ(0, printer.IsOpen());
     for (const char *name : {"", "com1", "Com1", "lpt1", "/dev/COM1", " COM1", "PRN"}) {
         EXPECT_EQ(0, printer.OpenDevice(name)) << name;
-        EXPECT_EQ(name, printer.deviceNameForTest());
-        EXPECT_EQ(DeviceNone, printer.deviceKindForTest()) << name;
+        EXPECT_EQ(name, printer.OpenedDeviceName());
+        EXPECT_EQ(DeviceNone, printer.OpenedDeviceKind()) << name;
     }
     EXPECT_TRUE(env.calls().empty()) << "a refused name reaches no device";
 }
@@ -39,7 +39,7 @@ TEST(BillPrinterDeviceTest, SerialOpenConfiguresThePrinterLine) {
     CBillPrinter printer(&env);
     ASSERT_EQ(1, printer.OpenDevice(pty.deviceName()));
     EXPECT_EQ(1, printer.IsOpen());
-    EXPECT_EQ(DeviceSerial, printer.deviceKindForTest());
+    EXPECT_EQ(DeviceSerial, printer.OpenedDeviceKind());
 
     EXPECT_THAT(env.calls(), ElementsAre("OpenSerialPort", "Serial.Configure", "Serial.SetTimeouts",
                                          "Serial.ClearReceiveBuffer", "Serial.ClearTransmitBuffer"));
@@ -99,8 +99,8 @@ TEST(BillPrinterDeviceTest, CloseKeepsTheKindAndForgetsTheName) {
     ASSERT_EQ(1, printer.OpenDevice(pty.deviceName()));
     printer.CloseDevice();
     EXPECT_EQ(0, printer.IsOpen());
-    EXPECT_EQ(DeviceSerial, printer.deviceKindForTest());
-    EXPECT_EQ("", printer.deviceNameForTest());
+    EXPECT_EQ(DeviceSerial, printer.OpenedDeviceKind());
+    EXPECT_EQ("", printer.OpenedDeviceName());
     EXPECT_EQ(0, printer.ProbeDevice()) << "with the name gone there is nothing to probe";
     EXPECT_EQ(0, printer.SendBytes("x", 1));
     printer.CloseDevice();  // a second close does nothing
@@ -114,7 +114,7 @@ TEST(BillPrinterDeviceTest, ProbeFailsWhileTheEngineHoldsThePortAndSucceedsAfter
 
     EXPECT_EQ(0, prober.OpenDevice(pty.deviceName()));
     EXPECT_EQ(0, prober.IsOpen());
-    EXPECT_EQ(pty.deviceName(), prober.deviceNameForTest());
+    EXPECT_EQ(pty.deviceName(), prober.OpenedDeviceName());
     EXPECT_EQ(0, prober.ProbeDevice());
 
     holder.CloseDevice();
@@ -171,9 +171,9 @@ TEST(BillPrinterDeviceTest, RefusedChannelCallEndsTheSendWithZero) {
     RecordingEnv env;
     CBillPrinter printer(&env);
     ASSERT_EQ(1, printer.OpenDevice(pty.deviceName()));
-    for (const char *call : {"Serial.ClearReceiveBuffer", "Serial.Write", "Serial.Drain"}) {
+    for (EnvCall call : {EnvCall::SerialClearReceiveBuffer, EnvCall::SerialWrite, EnvCall::SerialDrain}) {
         env.InjectFault(call, EIO);
-        EXPECT_EQ(0, printer.SendBytes("x", 1)) << call;
+        EXPECT_EQ(0, printer.SendBytes("x", 1)) << CallName(call);
         env.InjectFault(call, 0);
     }
     env.LimitWrites(2);
@@ -189,7 +189,7 @@ TEST(BillPrinterDeviceTest, StreamIsProbedOnceThenOpenedTruncatedAndKept) {
     CBillPrinter printer(&env);
 
     ASSERT_EQ(1, printer.OpenDevice("LPT:" + path));
-    EXPECT_EQ(DeviceStream, printer.deviceKindForTest());
+    EXPECT_EQ(DeviceStream, printer.OpenedDeviceKind());
     EXPECT_EQ(1, printer.IsOpen());
     EXPECT_EQ("", ReadFile(path));
     ASSERT_EQ(1, printer.SendBytes("\x1B@", 2));
@@ -204,7 +204,7 @@ TEST(BillPrinterDeviceTest, StreamIsProbedOnceThenOpenedTruncatedAndKept) {
 
     printer.CloseDevice();
     EXPECT_EQ(0, printer.IsOpen());
-    EXPECT_EQ(DeviceStream, printer.deviceKindForTest());
+    EXPECT_EQ(DeviceStream, printer.OpenedDeviceKind());
     EXPECT_EQ("\x1B@\x0A", ReadFile(path));
 }
 
@@ -224,9 +224,9 @@ TEST(BillPrinterDeviceTest, StreamSendFailsWhenTheFlushFails) {
     RecordingEnv env;
     CBillPrinter printer(&env);
     ASSERT_EQ(1, printer.OpenDevice("LPT:" + path));
-    env.InjectFault("Stream.Flush", EIO);
+    env.InjectFault(EnvCall::StreamFlush, EIO);
     EXPECT_EQ(0, printer.SendBytes("abc", 3));
-    env.InjectFault("Stream.Flush", 0);
+    env.InjectFault(EnvCall::StreamFlush, 0);
     env.LimitWrites(1);
     EXPECT_EQ(0, printer.SendBytes("abc", 3)) << "a short write is no success either";
     EXPECT_EQ(0, printer.SendBytes("abc", -1));
@@ -240,11 +240,11 @@ TEST(BillPrinterDeviceTest, OpeningTheOtherKindLetsTheFirstDeviceGo) {
 
     ASSERT_EQ(1, printer.OpenDevice("LPT:" + path));
     ASSERT_EQ(1, printer.OpenDevice(pty.deviceName()));
-    EXPECT_EQ(DeviceSerial, printer.deviceKindForTest());
+    EXPECT_EQ(DeviceSerial, printer.OpenedDeviceKind());
     EXPECT_TRUE(Env::Default()->ProbeDevice(path)) << "the stream was closed";
 
     ASSERT_EQ(1, printer.OpenDevice("LPT:" + path));
-    EXPECT_EQ(DeviceStream, printer.deviceKindForTest());
+    EXPECT_EQ(DeviceStream, printer.OpenedDeviceKind());
     EXPECT_TRUE(Env::Default()->ProbeDevice(pty.slavePath())) << "the serial port was closed";
 }
 

@@ -11,7 +11,7 @@
 #include "device/BillPrinter.h"
 #include "device/DateTimePacking.h"
 #include "layout/PageModel.h"
-#include "platform/RecordingEnv.h"
+#include "support/RecordingEnv.h"
 #include "support/JobFixtures.h"
 #include "template/PrintTemplate.h"
 #include "template/SummaryElements.h"

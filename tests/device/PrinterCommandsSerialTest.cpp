@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "device/BillPrinter.h"
-#include "platform/RecordingEnv.h"
+#include "support/RecordingEnv.h"
 #include "support/JobFixtures.h"
 #include "support/PseudoTerminal.h"
 #include "template/PrintTemplate.h"

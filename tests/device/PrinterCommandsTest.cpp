@@ -9,7 +9,7 @@
 #include "common/GbkLiterals.h"
 #include "device/BillPrinter.h"
 #include "device/PrinterCommandBuilders.h"
-#include "platform/RecordingEnv.h"
+#include "support/RecordingEnv.h"
 #include "support/JobFixtures.h"
 #include "template/PrintTemplate.h"
 
@@ -241,10 +241,10 @@ TEST_F(PrinterCommandsOnFile, RepeatedLinePausesAfterEachLine) {
 
 TEST_F(PrinterCommandsOnFile, RepeatedLineStopsAtAFailedWrite) {
     invoice() = Feeds(0, 30, 120, 0);
-    env_.InjectFault("Stream.Flush", 5);
+    env_.InjectFault(EnvCall::StreamFlush, 5);
     EXPECT_EQ(printer_.PrintLineRepeated("abc", 5), 0);
     EXPECT_TRUE(env_.pauses().empty());
-    env_.InjectFault("Stream.Flush", 0);
+    env_.InjectFault(EnvCall::StreamFlush, 0);
 
     env_.LimitWrites(2);  // every write comes back short
     EXPECT_EQ(printer_.PrintLineRepeated("abc", 5), 0);
@@ -252,7 +252,7 @@ TEST_F(PrinterCommandsOnFile, RepeatedLineStopsAtAFailedWrite) {
 }
 
 TEST_F(PrinterCommandsOnFile, FailedSendsReturnZeroAndOnlyInitializeTellsTheOperator) {
-    env_.InjectFault("Stream.Flush", 5);
+    env_.InjectFault(EnvCall::StreamFlush, 5);
     EXPECT_EQ(printer_.SendJobPreamble(), 0);
     EXPECT_EQ(printer_.FeedLines(1), 0);
     EXPECT_EQ(printer_.FeedAndCut(), 0);

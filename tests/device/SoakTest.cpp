@@ -12,7 +12,7 @@
 #include "data/RecordPacking.h"
 #include "data/SummaryData.h"
 #include "device/BillPrinter.h"
-#include "platform/RecordingEnv.h"
+#include "support/RecordingEnv.h"
 #include "support/JobFixtures.h"
 #include "support/ProcessCounters.h"
 

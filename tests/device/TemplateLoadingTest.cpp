@@ -7,7 +7,7 @@
 #include <string>
 
 #include "device/BillPrinter.h"
-#include "platform/RecordingEnv.h"
+#include "support/RecordingEnv.h"
 #include "support/JobFixtures.h"
 #include "template/PrintTemplate.h"
 

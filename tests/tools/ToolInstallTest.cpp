@@ -69,6 +69,24 @@ TEST_F(ToolInstallTest, PutsEveryPieceInPlace) {
               0);
 }
 
+// The library ships no test code: none of the recording environment, the literal table the
+// tests decode, or accessors made for tests is defined in it, and it exports only the factory.
+TEST_F(ToolInstallTest, InstalledLibraryHoldsNoTestCode) {
+    ASSERT_TRUE(installed_);
+    const std::string library = Quoted(prefix_ + "/lib/libinvoiceprint.so.1");
+    const std::string symbols = dir_->File("symbols.txt");
+    ASSERT_EQ(Shell("nm -C --defined-only " + library + " > " + Quoted(symbols)), 0);
+    const std::string defined = ReadFile(symbols);
+    ASSERT_NE(defined.find("CreateInvoicePrint"), std::string::npos);
+    for (const char *name : {"RecordingEnv", "EnvCall", "ForTest", "kAllLiterals", "LiteralEntry", "testing::"}) {
+        EXPECT_EQ(defined.find(name), std::string::npos) << name;
+    }
+    ASSERT_EQ(Shell("nm -D --defined-only " + library + " | awk '{print $3}' > " +
+                    Quoted(symbols)),
+              0);
+    EXPECT_EQ(ReadFile(symbols), "CreateInvoicePrint\n");
+}
+
 // The installed library is instrumented in a sanitizer build, so a host built against it must be too.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr const char *kHostSanitizeFlags = "-fsanitize=address,undefined";

@@ -1,4 +1,4 @@
-#include "platform/RecordingEnv.h"
+#include "support/RecordingEnv.h"
 
 #include <algorithm>
 #include <new>
@@ -11,34 +11,34 @@ class RecordingSerialPort : public SerialPort {
 public:
     RecordingSerialPort(RecordingEnv *env, std::unique_ptr<SerialPort> inner)
         : env_(env), inner_(std::move(inner)) {}
-    ~RecordingSerialPort() override { env_->Record("Serial.Close"); }
+    ~RecordingSerialPort() override { env_->Record(EnvCall::SerialClose); }
 
     uint32_t Configure(const SerialLineSettings &settings) override {
         env_->RememberLineSettings(settings);
-        return Pass("Serial.Configure", [&] { return inner_->Configure(settings); });
+        return Pass(EnvCall::SerialConfigure, [&] { return inner_->Configure(settings); });
     }
     uint32_t SetTimeouts(const SerialTimeouts &timeouts) override {
         env_->RememberTimeouts(timeouts);
-        return Pass("Serial.SetTimeouts", [&] { return inner_->SetTimeouts(timeouts); });
+        return Pass(EnvCall::SerialSetTimeouts, [&] { return inner_->SetTimeouts(timeouts); });
     }
     uint32_t Write(const void *data, uint32_t count, uint32_t *written) override {
         *written = 0;
-        return Pass("Serial.Write",
+        return Pass(EnvCall::SerialWrite,
                     [&] { return inner_->Write(data, std::min(count, env_->writeLimit()), written); });
     }
     uint32_t Drain() override {
-        return Pass("Serial.Drain", [&] { return inner_->Drain(); });
+        return Pass(EnvCall::SerialDrain, [&] { return inner_->Drain(); });
     }
     uint32_t ClearReceiveBuffer() override {
-        return Pass("Serial.ClearReceiveBuffer", [&] { return inner_->ClearReceiveBuffer(); });
+        return Pass(EnvCall::SerialClearReceiveBuffer, [&] { return inner_->ClearReceiveBuffer(); });
     }
     uint32_t ClearTransmitBuffer() override {
-        return Pass("Serial.ClearTransmitBuffer", [&] { return inner_->ClearTransmitBuffer(); });
+        return Pass(EnvCall::SerialClearTransmitBuffer, [&] { return inner_->ClearTransmitBuffer(); });
     }
 
 private:
     template <typename Call>
-    uint32_t Pass(const char *name, Call call) {
+    uint32_t Pass(EnvCall name, Call call) {
         env_->Record(name);
         uint32_t fault = env_->FaultFor(name);
         return fault != 0 ? fault : call();
@@ -54,13 +54,13 @@ public:
         : env_(env), inner_(std::move(inner)) {}
 
     size_t Write(const void *data, size_t count) override {
-        env_->Record("Stream.Write");
-        if (env_->FaultFor("Stream.Write") != 0) return 0;
+        env_->Record(EnvCall::StreamWrite);
+        if (env_->FaultFor(EnvCall::StreamWrite) != 0) return 0;
         return inner_->Write(data, std::min<size_t>(count, env_->writeLimit()));
     }
     bool Flush() override {
-        env_->Record("Stream.Flush");
-        if (env_->FaultFor("Stream.Flush") != 0) return false;
+        env_->Record(EnvCall::StreamFlush);
+        if (env_->FaultFor(EnvCall::StreamFlush) != 0) return false;
         return inner_->Flush();
     }
 
@@ -71,49 +71,57 @@ private:
 
 }  // namespace
 
-RecordingEnv::RecordingEnv(Env *base) : base_(base != nullptr ? base : Env::Default()) {}
+const char *CallName(EnvCall call) {
+    static const char *const kNames[kEnvCallCount] = {
+        "ProbeDevice", "OpenStream", "Stream.Write", "Stream.Flush", "OpenSerialPort",
+        "Serial.Configure", "Serial.SetTimeouts", "Serial.Write", "Serial.Drain",
+        "Serial.ClearReceiveBuffer", "Serial.ClearTransmitBuffer", "Serial.Close", "ReadWholeFile",
+        "Pause", "OperatorMessage",
+    };
+    return kNames[static_cast<int>(call)];
+}
+
+RecordingEnv::RecordingEnv(Env *base) : EnvWrapper(base != nullptr ? base : Env::Default()) {}
 
 uint32_t RecordingEnv::OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) {
-    Record("OpenSerialPort");
-    if (uint32_t fault = FaultFor("OpenSerialPort")) return fault;
+    Record(EnvCall::OpenSerialPort);
+    if (uint32_t fault = FaultFor(EnvCall::OpenSerialPort)) return fault;
     std::unique_ptr<SerialPort> inner;
-    uint32_t error = base_->OpenSerialPort(path, &inner);
+    uint32_t error = target()->OpenSerialPort(path, &inner);
     if (error != 0) return error;
     port->reset(new RecordingSerialPort(this, std::move(inner)));
     return 0;
 }
 
 bool RecordingEnv::ProbeDevice(const std::string &path) {
-    Record("ProbeDevice");
-    if (FaultFor("ProbeDevice") != 0) return false;
-    return base_->ProbeDevice(path);
+    Record(EnvCall::ProbeDevice);
+    if (FaultFor(EnvCall::ProbeDevice) != 0) return false;
+    return target()->ProbeDevice(path);
 }
 
 std::unique_ptr<ByteStream> RecordingEnv::OpenStream(const std::string &path) {
-    Record("OpenStream");
-    if (FaultFor("OpenStream") != 0) return nullptr;
-    std::unique_ptr<ByteStream> inner = base_->OpenStream(path);
+    Record(EnvCall::OpenStream);
+    if (FaultFor(EnvCall::OpenStream) != 0) return nullptr;
+    std::unique_ptr<ByteStream> inner = target()->OpenStream(path);
     if (!inner) return nullptr;
     return std::unique_ptr<ByteStream>(new RecordingByteStream(this, std::move(inner)));
 }
 
 int RecordingEnv::ReadWholeFile(const std::string &path, char *buffer, size_t size) {
-    Record("ReadWholeFile");
-    if (FaultFor("ReadWholeFile") != 0) return 0;
-    return base_->ReadWholeFile(path, buffer, size);
+    Record(EnvCall::ReadWholeFile);
+    if (FaultFor(EnvCall::ReadWholeFile) != 0) return 0;
+    return target()->ReadWholeFile(path, buffer, size);
 }
 
 void RecordingEnv::Pause(uint32_t ms) {
-    ThrowIfAsked("Pause");
+    ThrowIfAsked(EnvCall::Pause);
     pauses_.push_back(ms);
 }
 
 void RecordingEnv::OperatorMessage(const char *gbkText, int icon) {
-    ThrowIfAsked("OperatorMessage");
+    ThrowIfAsked(EnvCall::OperatorMessage);
     messages_.push_back(Message{gbkText != nullptr ? gbkText : "", icon});
 }
-
-std::string RecordingEnv::ErrorText(uint32_t code) { return base_->ErrorText(code); }
 
 int RecordingEnv::CountCalls(const std::string &name) const {
     return static_cast<int>(std::count(calls_.begin(), calls_.end(), name));
@@ -125,23 +133,10 @@ void RecordingEnv::ClearRecords() {
     calls_.clear();
 }
 
-void RecordingEnv::InjectFault(const std::string &call, uint32_t code) {
-    if (code == 0) {
-        faults_.erase(call);
-    } else {
-        faults_[call] = code;
-    }
-}
-
-void RecordingEnv::ThrowIfAsked(const std::string &call) const {
-    if (throwFrom_.empty() || call != throwFrom_) return;
+void RecordingEnv::ThrowIfAsked(EnvCall call) const {
+    if (!throwing_ || call != throwFrom_) return;
     if (thrown_ == Thrown::BadAlloc) throw std::bad_alloc();
-    throw std::runtime_error("thrown from " + call + " by the test");
-}
-
-uint32_t RecordingEnv::FaultFor(const std::string &call) const {
-    auto it = faults_.find(call);
-    return it != faults_.end() ? it->second : 0;
+    throw std::runtime_error(std::string("thrown from ") + CallName(call) + " by the test");
 }
 
 }  // namespace invoiceprint

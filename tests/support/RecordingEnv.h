@@ -1,0 +1,118 @@
+// An Env for unit tests. It records pauses and operator messages instead of sleeping and
+// showing them, and passes every device and file call through to a wrapped Env (the default one
+// unless told otherwise), logging each so a test can check the order of calls on a real
+// pseudo-terminal or file. Faults can be injected at the seam: a refused serial call, a capped
+// write, a failing flush, an exception or an allocation failure thrown from inside a call.
+//
+// Call names in calls(), as CallName gives them: "ProbeDevice", "OpenStream", "Stream.Write",
+// "Stream.Flush", "OpenSerialPort", "Serial.Configure", "Serial.SetTimeouts", "Serial.Write",
+// "Serial.Drain", "Serial.ClearReceiveBuffer", "Serial.ClearTransmitBuffer", "Serial.Close",
+// "ReadWholeFile".
+//
+// The ports and streams it hands out refer back to it: it must outlive them.
+#ifndef INVOICEPRINT_TESTS_SUPPORT_RECORDINGENV_H
+#define INVOICEPRINT_TESTS_SUPPORT_RECORDINGENV_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Env.h"
+
+namespace invoiceprint {
+
+// The calls of the seam a test can watch and refuse.
+enum class EnvCall : int {
+    ProbeDevice,
+    OpenStream,
+    StreamWrite,
+    StreamFlush,
+    OpenSerialPort,
+    SerialConfigure,
+    SerialSetTimeouts,
+    SerialWrite,
+    SerialDrain,
+    SerialClearReceiveBuffer,
+    SerialClearTransmitBuffer,
+    SerialClose,
+    ReadWholeFile,
+    Pause,            // not logged in calls()
+    OperatorMessage,  // not logged in calls()
+};
+constexpr int kEnvCallCount = static_cast<int>(EnvCall::OperatorMessage) + 1;
+
+// The name the call is logged under.
+const char *CallName(EnvCall call);
+
+class RecordingEnv : public EnvWrapper {
+public:
+    struct Message {
+        std::string text;  // GBK, as the library passed it
+        int icon;
+    };
+
+    // base is borrowed; null means Env::Default().
+    explicit RecordingEnv(Env *base = nullptr);
+
+    uint32_t OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) override;
+    bool ProbeDevice(const std::string &path) override;
+    std::unique_ptr<ByteStream> OpenStream(const std::string &path) override;
+    int ReadWholeFile(const std::string &path, char *buffer, size_t size) override;
+    void Pause(uint32_t ms) override;
+    void OperatorMessage(const char *gbkText, int icon) override;
+
+    const std::vector<uint32_t> &pauses() const { return pauses_; }
+    const std::vector<Message> &messages() const { return messages_; }
+    const std::vector<std::string> &calls() const { return calls_; }
+    // The calls named name, in order, counted.
+    int CountCalls(const std::string &name) const;
+    const SerialLineSettings &lastLineSettings() const { return lastLineSettings_; }
+    const SerialTimeouts &lastTimeouts() const { return lastTimeouts_; }
+    // Forgets pauses, messages and calls; injected faults stay.
+    void ClearRecords();
+
+    // From now on call fails with code without reaching the device; code 0 removes the fault.
+    // ProbeDevice and OpenStream fail as their results allow (false, nullptr), StreamFlush
+    // returns false.
+    void InjectFault(EnvCall call, uint32_t code) { faults_[static_cast<int>(call)] = code; }
+    // Every serial and stream write accepts at most maxBytes of each call; a very large value
+    // removes the cap.
+    void LimitWrites(uint32_t maxBytes) { writeLimit_ = maxBytes; }
+    // From now on call throws instead of running: a std::runtime_error, or std::bad_alloc as when
+    // memory runs out. StopThrowing removes it.
+    enum class Thrown { RuntimeError, BadAlloc };
+    void ThrowFrom(EnvCall call, Thrown what = Thrown::RuntimeError) {
+        throwing_ = true;
+        throwFrom_ = call;
+        thrown_ = what;
+    }
+    void StopThrowing() { throwing_ = false; }
+
+    // For the wrappers.
+    void Record(EnvCall call) {
+        calls_.push_back(CallName(call));
+        ThrowIfAsked(call);
+    }
+    void ThrowIfAsked(EnvCall call) const;
+    uint32_t FaultFor(EnvCall call) const { return faults_[static_cast<int>(call)]; }
+    uint32_t writeLimit() const { return writeLimit_; }
+    void RememberLineSettings(const SerialLineSettings &s) { lastLineSettings_ = s; }
+    void RememberTimeouts(const SerialTimeouts &t) { lastTimeouts_ = t; }
+
+private:
+    std::vector<uint32_t> pauses_;
+    std::vector<Message> messages_;
+    std::vector<std::string> calls_;
+    std::array<uint32_t, kEnvCallCount> faults_{};
+    uint32_t writeLimit_ = UINT32_MAX;
+    bool throwing_ = false;
+    EnvCall throwFrom_ = EnvCall::ProbeDevice;
+    Thrown thrown_ = Thrown::RuntimeError;
+    SerialLineSettings lastLineSettings_{};
+    SerialTimeouts lastTimeouts_{};
+};
+
+}  // namespace invoiceprint
+
+#endif  // INVOICEPRINT_TESTS_SUPPORT_RECORDINGENV_H
