@@ -13,7 +13,7 @@
 #include "layout/InvoicePage.h"
 #include "support/RecordingEnv.h"
 #include "template/PrintTemplate.h"
-#include "template/SummaryLayout.h"
+#include "layout/SummaryPage.h"
 #include "template/TemplateLoader.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "data/RecordPacking.h"
 #include "data/SummaryData.h"
 #include "template/PrintTemplate.h"
-#include "template/SummaryLayout.h"
+#include "layout/SummaryPage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace invoiceprint;

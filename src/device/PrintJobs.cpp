@@ -8,7 +8,7 @@
 #include "layout/InvoicePage.h"
 #include "platform/Env.h"
 #include "template/PrintTemplate.h"
-#include "template/SummaryLayout.h"
+#include "layout/SummaryPage.h"
 
 namespace invoiceprint {
 

@@ -6,6 +6,7 @@
 #include "common/GbkLiterals.h"
 #include "layout/AmountText.h"
 #include "layout/DateText.h"
+#include "layout/ElementCursor.h"
 #include "layout/ItemDetails.h"
 #include "layout/TextBuffer.h"
 #include "template/PrintTemplate.h"
@@ -38,22 +39,19 @@ struct RecordText {
     char bytes[N + 1];
 };
 
-class CElementLayout {
+// One invoice element being laid out: the cursor over its rows, and what the element's caption,
+// width and row budget leave for its value.
+class CElementLayout : public CElementCursor {
 public:
     CElementLayout(const PageRows &rows, int rowCount, LayoutState &state, const InvoiceRecord &record,
                    const TemplateElement &element)
-        : rows_(rows),
-          rowCount_(rowCount),
-          state_(state),
+        : CElementCursor(rows, rowCount, state),
           record_(record),
           element_(element),
           lineWidth_(TheTemplate().invoice.lineWidth),
           captionsOn_(CaptionsOn(record)),
           captionLength_(FieldLength(element.caption)),
-          captionStart_(std::max(0, static_cast<int>(element.col) - captionLength_)),
-          entryLines_(state.linesUsed) {}
-
-    int Added() const { return state_.linesUsed - entryLines_; }
+          captionStart_(std::max(0, static_cast<int>(element.col) - captionLength_)) {}
 
     // The row budget of the wrapped kinds and the total in words.
     int ClampedBudget() const {
@@ -73,16 +71,7 @@ public:
     }
 
     // The element's first row, checked and taken.
-    int Start(int32_t &cursor) {
-        cursor = ElementStartRow(state_, element_.row);
-        return AdvanceRow(state_, cursor, 0, rowCount_, false);
-    }
-
-    int Advance(int32_t &cursor, int32_t delta) { return AdvanceRow(state_, cursor, delta, rowCount_, false); }
-
-    int Place(int32_t cursor, int end, int start, const char *text, int length, int align) {
-        return PlaceText(rows_.Row(cursor), end, start, text, length, align) < 0 ? kResultNoMessage : 0;
-    }
+    int Start(int32_t &cursor) { return CElementCursor::Start(cursor, element_.row); }
 
     // Wraps text at width into at most budget lines, one per row from the element's start row.
     // linesOut receives the lines printed, lastStart the start column of the last one.
@@ -108,10 +97,10 @@ public:
     // After the details of a variable-length invoice the wrapped kinds reserve their budget, so
     // the elements below start past it.
     int ReserveBudget(int32_t &cursor, int budget, int printed) {
-        if (state_.detailLines <= 0) return 0;
+        if (state().detailLines <= 0) return 0;
         int r = Advance(cursor, budget - printed);
         if (r < 0) return r;
-        state_.linesAfterDetails += budget;
+        state().linesAfterDetails += budget;
         return 0;
     }
 
@@ -120,7 +109,7 @@ public:
     // does not fit there goes on the next piece.
     int PlaceUnitFitted(const ElementText &text, int budget, int firstStart, int laterStart, int32_t &cursor,
                         bool started) {
-        const int32_t startRow = started ? cursor : ElementStartRow(state_, element_.row);
+        const int32_t startRow = started ? cursor : ElementStartRow(state(), element_.row);
         cursor = startRow;
         if (cursor < 1) return kResultTemplateError;
         const char *rest = text.Text();
@@ -142,13 +131,13 @@ public:
             ++pieces;
             if (limited && pieces == budget) break;
         }
-        if (state_.detailLines > 0) {
+        if (state().detailLines > 0) {
             // The whole budget is reserved (with none, the rows printed), so the elements
             // stacked below never print over this one.
             int reserved = budget > 0 ? budget : pieces;
             // A budget of the payee or payer is the template's number as it stands; one past the
             // page's last row is as far as the cursor needs to go to fail.
-            int64_t lastRow = std::min<int64_t>(int64_t{startRow} + reserved - 1, int64_t{rowCount_} + 1);
+            int64_t lastRow = std::min<int64_t>(int64_t{startRow} + reserved - 1, int64_t{rowCount()} + 1);
             // The payee and payer take their rows whether or not they printed a piece: an empty
             // name on a row below the page fails here as a filled one does, so a check (whose
             // trial invoices carry no names) refuses the template before a form is spent. The
@@ -158,21 +147,17 @@ public:
                 int r = Advance(cursor, static_cast<int32_t>(advance));
                 if (r < 0) return r;
             }
-            state_.linesAfterDetails += reserved;
+            state().linesAfterDetails += reserved;
         }
         return 0;
     }
 
-    const PageRows &rows_;
-    int rowCount_;
-    LayoutState &state_;
     const InvoiceRecord &record_;
     const TemplateElement &element_;
     int lineWidth_;
     bool captionsOn_;
     int captionLength_;
     int captionStart_;
-    int entryLines_;
 };
 
 int LayoutTitle(CElementLayout &e) {
@@ -222,14 +207,14 @@ int LayoutCaptionedValue(CElementLayout &e, int kind, const char *value) {
         const char *banner = gbk::kTxtElectronicStub;
         if ((r = e.Place(cursor, e.lineWidth_, lastStart, banner, static_cast<int>(std::strlen(banner)), AlignCentre)) < 0)
             return r;
-        e.state_.extraLines += 1;
+        e.state().extraLines += 1;
     }
     if (kind == ElementFiscalCode) return e.Added();
     if (kind == ElementTotalFigures) {
-        if (e.state_.detailLines > 0) {
+        if (e.state().detailLines > 0) {
             int left = budget - printed;
             if (left != 0 && left > printed && (r = e.Advance(cursor, left)) < 0) return r;
-            e.state_.linesAfterDetails += budget;
+            e.state().linesAfterDetails += budget;
         }
         return e.Added();
     }

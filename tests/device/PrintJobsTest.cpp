@@ -14,7 +14,7 @@
 #include "support/RecordingEnv.h"
 #include "support/JobFixtures.h"
 #include "template/PrintTemplate.h"
-#include "template/SummaryElements.h"
+#include "layout/SummaryElements.h"
 
 namespace invoiceprint {
 namespace {

@@ -10,7 +10,7 @@
 #include "data/Records.h"
 #include "support/JobFixtures.h"
 #include "template/PrintTemplate.h"
-#include "template/SummaryLayout.h"
+#include "layout/SummaryPage.h"
 #include "template/TemplateLoader.h"
 
 namespace invoiceprint {

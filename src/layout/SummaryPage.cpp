@@ -1,9 +1,9 @@
-#include "template/SummaryLayout.h"
+#include "layout/SummaryPage.h"
 
 #include <cstring>
 
 #include "layout/PageModel.h"
-#include "template/SummaryElements.h"
+#include "layout/SummaryElements.h"
 
 namespace invoiceprint {
 

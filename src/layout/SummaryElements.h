@@ -1,6 +1,6 @@
 // The printed items of an invoice summary report, one element at a time.
-#ifndef INVOICEPRINT_TEMPLATE_SUMMARYELEMENTS_H
-#define INVOICEPRINT_TEMPLATE_SUMMARYELEMENTS_H
+#ifndef INVOICEPRINT_LAYOUT_SUMMARYELEMENTS_H
+#define INVOICEPRINT_LAYOUT_SUMMARYELEMENTS_H
 
 #include "data/Records.h"
 #include "layout/PageModel.h"
@@ -42,4 +42,4 @@ int LayoutSummaryElement(const PageRows &rows, int rowCount, LayoutState &state,
 
 }  // namespace invoiceprint
 
-#endif  // INVOICEPRINT_TEMPLATE_SUMMARYELEMENTS_H
+#endif  // INVOICEPRINT_LAYOUT_SUMMARYELEMENTS_H

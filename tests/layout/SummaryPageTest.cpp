@@ -1,4 +1,4 @@
-#include "template/SummaryLayout.h"
+#include "layout/SummaryPage.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/JobFixtures.h"
 #include "template/PrintTemplate.h"
-#include "template/SummaryElements.h"
+#include "layout/SummaryElements.h"
 
 namespace invoiceprint {
 namespace {

@@ -1,8 +1,9 @@
-#include "template/SummaryElements.h"
+#include "layout/SummaryElements.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "layout/ElementCursor.h"
 #include "layout/TextBuffer.h"
 #include "layout/TextOps.h"
 #include "template/PrintTemplate.h"
@@ -71,43 +72,27 @@ void FormatValue(int element, const SummaryRecord &record, ValueText &out) {
     }
 }
 
-// Where one element's rows go and what is left of the page's bookkeeping at its start.
-struct ElementCursor {
-    const PageRows &rows;
-    int rowCount;
-    LayoutState &state;
-    int32_t linesAtStart;
-    int32_t row;
-
-    int RowsAdded() const { return state.linesUsed - linesAtStart; }
-    int Advance(int32_t delta) { return AdvanceRow(state, row, delta, rowCount, false); }
-    // A piece the text operations refuse is a failure without message.
-    int Place(int end, int col, const char *text, int length, int align) {
-        return PlaceText(rows.Row(row), end, col, text, length, align) < 0 ? kResultNoMessage : 0;
-    }
-};
-
-int LayoutTitle(ElementCursor &cursor, const SummaryTemplate &layout, const TemplateElement &element) {
+int LayoutTitle(CElementCursor &cursor, int32_t &row, const SummaryTemplate &layout, const TemplateElement &element) {
     // Without captions the title is not printed and reserves no row.
     if (layout.printCaptions == 0) return 0;
     const int lineWidth = LineWidth();
     const int width = element.width > lineWidth ? lineWidth : element.width;
     if (width <= 0) return kResultTemplateError;
-    if (int r = cursor.Advance(0); r < 0) return r;
+    if (int r = cursor.Advance(row, 0); r < 0) return r;
     WrappedLines lines;
     const int n = WrapText(element.caption, lines, width, ClampRows(element.lines), true);
     for (int k = 0; k < n; ++k) {
-        if (int r = cursor.Advance(k == 0 ? 0 : 1); r < 0) return r;
+        if (int r = cursor.Advance(row, k == 0 ? 0 : 1); r < 0) return r;
         const char *line = lines[static_cast<size_t>(k)].data();
-        if (int r = cursor.Place(lineWidth, 0, line, static_cast<int>(std::strlen(line)), AlignCentre); r < 0)
+        if (int r = cursor.Place(row, lineWidth, 0, line, static_cast<int>(std::strlen(line)), AlignCentre); r < 0)
             return r;
     }
-    return cursor.RowsAdded();
+    return cursor.Added();
 }
 
 // The taxpayer name is fitted by print units, so a line of Chinese characters fills the paper
 // as far as a line of digits would; continuation rows start at the left edge.
-int LayoutTaxpayerName(ElementCursor &cursor, const char *text, int col, int capLen, bool captioned, int maxRows) {
+int LayoutTaxpayerName(CElementCursor &cursor, int32_t &row, const char *text, int col, int capLen, bool captioned, int maxRows) {
     const int length = static_cast<int>(std::strlen(text));
     int pos = 0;
     for (int k = 0; pos < length; ++k) {
@@ -119,13 +104,13 @@ int LayoutTaxpayerName(ElementCursor &cursor, const char *text, int col, int cap
             delta = 1;
         }
         const int m = FitByUnits(text + pos, col);
-        if (int r = cursor.Advance(delta); r < 0) return r;
-        if (int r = cursor.Place(kUnitLineEnd, col, text + pos, m, AlignLeft); r < 0) return r;
+        if (int r = cursor.Advance(row, delta); r < 0) return r;
+        if (int r = cursor.Place(row, kUnitLineEnd, col, text + pos, m, AlignLeft); r < 0) return r;
         pos += m;
         // A row limit of 0 counts down past 0 and never stops the name.
         if (--maxRows == 0) break;
     }
-    return cursor.RowsAdded();
+    return cursor.Added();
 }
 
 }  // namespace
@@ -139,8 +124,9 @@ int LayoutSummaryElement(const PageRows &rows, int rowCount, LayoutState &state,
     if (element < SummaryTitle || element > SummaryStatTime) return kResultNoMessage;
     const SummaryTemplate &layout = SummaryLayoutFor(record);
     const TemplateElement &e = layout.elements[element - 1];
-    ElementCursor cursor{rows, rowCount, state, state.linesUsed, ElementStartRow(state, e.row)};
-    if (element == SummaryTitle) return LayoutTitle(cursor, layout, e);
+    CElementCursor cursor(rows, rowCount, state);
+    int32_t row = ElementStartRow(state, e.row);
+    if (element == SummaryTitle) return LayoutTitle(cursor, row, layout, e);
 
     const int lineWidth = LineWidth();
     const int capLen = static_cast<int>(strnlen(e.caption, sizeof e.caption));
@@ -158,8 +144,8 @@ int LayoutSummaryElement(const PageRows &rows, int rowCount, LayoutState &state,
     if (width <= 0) return kResultTemplateError;
     const int maxRows = ClampRows(e.lines);
 
-    if (int r = cursor.Advance(0); r < 0) return r;
-    if (element == SummaryTaxpayerName) return LayoutTaxpayerName(cursor, text.Text(), col, capLen, captioned, maxRows);
+    if (int r = cursor.Advance(row, 0); r < 0) return r;
+    if (element == SummaryTaxpayerName) return LayoutTaxpayerName(cursor, row, text.Text(), col, capLen, captioned, maxRows);
 
     WrappedLines lines;
     const int n = WrapText(text.Text(), lines, width, maxRows, true);
@@ -173,12 +159,12 @@ int LayoutSummaryElement(const PageRows &rows, int rowCount, LayoutState &state,
             delta = 1;
             if (captioned && k == 1) col += capLen;
         }
-        if (int r = cursor.Advance(delta); r < 0) return r;
+        if (int r = cursor.Advance(row, delta); r < 0) return r;
         const char *line = lines[static_cast<size_t>(k)].data();
-        if (int r = cursor.Place(lineWidth, col, line, static_cast<int>(std::strlen(line)), AlignLeft); r < 0)
+        if (int r = cursor.Place(row, lineWidth, col, line, static_cast<int>(std::strlen(line)), AlignLeft); r < 0)
             return r;
     }
-    return cursor.RowsAdded();
+    return cursor.Added();
 }
 
 }  // namespace invoiceprint

@@ -1,6 +1,7 @@
-// The invoice summary report layout.
-#ifndef INVOICEPRINT_TEMPLATE_SUMMARYLAYOUT_H
-#define INVOICEPRINT_TEMPLATE_SUMMARYLAYOUT_H
+// The invoice summary report: one page of the loaded summary layout the record selects, as rows of
+// fixed-width GBK text, laid out the way the invoice page is.
+#ifndef INVOICEPRINT_LAYOUT_SUMMARYPAGE_H
+#define INVOICEPRINT_LAYOUT_SUMMARYPAGE_H
 
 #include <cstdint>
 
@@ -15,4 +16,4 @@ int ComposeSummaryPage(const SummaryRecord &record, uint8_t *buffer, int length)
 
 }  // namespace invoiceprint
 
-#endif  // INVOICEPRINT_TEMPLATE_SUMMARYLAYOUT_H
+#endif  // INVOICEPRINT_LAYOUT_SUMMARYPAGE_H
