@@ -12,7 +12,7 @@
 
 #include "common/GbkLiterals.h"
 #include "data/RecordPacking.h"
-#include "device/DateTimePacking.h"
+#include "engine/DateTimePacking.h"
 
 namespace bench {
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "BenchFixtures.h"
-#include "device/BillPrinter.h"
+#include "engine/BillPrinter.h"
 #include "platform/Env.h"
 
 #include "support/PseudoTerminal.h"

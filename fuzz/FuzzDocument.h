@@ -26,8 +26,8 @@
 #include "common/GbkLiterals.h"
 #include "data/PrintData.h"
 #include "data/PrintRow.h"
-#include "device/BillPrinter.h"
-#include "device/PageCompaction.h"
+#include "engine/BillPrinter.h"
+#include "engine/PageCompaction.h"
 #include "support/RecordingEnv.h"
 
 namespace fuzzsupport {

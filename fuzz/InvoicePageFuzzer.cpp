@@ -13,8 +13,8 @@
 #include "data/InvoiceCheckData.h"
 #include "data/InvoiceData.h"
 #include "data/RecordPacking.h"
-#include "device/BillPrinter.h"
-#include "device/DateTimePacking.h"
+#include "engine/BillPrinter.h"
+#include "engine/DateTimePacking.h"
 #include "layout/InvoicePage.h"
 #include "template/PrintTemplate.h"
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "device/BillPrinter.h"
+#include "engine/BillPrinter.h"
 #include "invoiceprint/InvoicePrint.h"
 
 namespace invoiceprint {

@@ -1,6 +1,7 @@
 // The library's one export.
 #include "api/InvoicePrint.h"
+#include "platform/Export.h"
 
-#define IP_EXPORT __attribute__((visibility("default")))
-
-extern "C" IP_EXPORT IInvoicePrint *CreateInvoicePrint(void) { return invoiceprint::CInvoicePrint::Create(); }
+extern "C" INVOICEPRINT_EXPORT IInvoicePrint *CreateInvoicePrint(void) {
+    return invoiceprint::CInvoicePrint::Create();
+}

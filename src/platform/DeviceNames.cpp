@@ -1,4 +1,7 @@
+// The host's device names, the same on every system: the prefix picks the kind, the rest is a
+// port number or a path; only the numbered device's path comes from the back end.
 #include "platform/Env.h"
+#include "platform/SystemDevices.h"
 
 namespace invoiceprint {
 namespace {
@@ -18,24 +21,27 @@ bool ParsePortNumber(const std::string &rest, unsigned *number) {
     return true;
 }
 
-bool MapAfterPrefix(const std::string &name, const char *devicePrefix, std::string *path) {
+std::string PathAfterPrefix(const std::string &name, DeviceKind kind) {
     const std::string rest = name.substr(3);
-    if (rest.size() > 1 && rest[0] == ':') {
-        *path = rest.substr(1);
-        return true;
-    }
+    if (rest.size() > 1 && rest[0] == ':') return rest.substr(1);
     unsigned number;
-    if (!ParsePortNumber(rest, &number)) return false;
-    *path = devicePrefix + std::to_string(number - 1);
-    return true;
+    if (!ParsePortNumber(rest, &number)) return std::string();
+    return NumberedDevicePath(kind, number);
 }
 
 }  // namespace
 
-bool MapDeviceName(const std::string &name, std::string *path) {
-    if (name.compare(0, 3, "COM") == 0) return MapAfterPrefix(name, "/dev/ttyS", path);
-    if (name.compare(0, 3, "LPT") == 0) return MapAfterPrefix(name, "/dev/lp", path);
-    return false;
+ResolvedDevice ResolveDeviceName(const std::string &name) {
+    ResolvedDevice device;
+    if (name.compare(0, 3, "COM") == 0) {
+        device.kind = DeviceSerial;
+    } else if (name.compare(0, 3, "LPT") == 0) {
+        device.kind = DeviceStream;
+    } else {
+        return device;
+    }
+    device.path = PathAfterPrefix(name, device.kind);
+    return device;
 }
 
 }  // namespace invoiceprint

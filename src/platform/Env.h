@@ -6,7 +6,12 @@
 // overrides only that call and still reaches real pseudo-terminals and files for the rest. No code
 // outside src/platform/ includes a system header for devices, files, time or terminals.
 //
-// Error codes are the system's (errno values on POSIX); 0 means success.
+// The seam's shape, for every back end (the POSIX one in posix/, others beside it):
+//   - a host's device name is resolved once, here (ResolveDeviceName), to a kind and a system path;
+//   - failures come back as the seam's own PlatformStatus: a PlatformError the engine can act on,
+//     with the system's own number kept only for its text (Env::ErrorText);
+//   - EnvWrapper forwards every call, so an environment overrides only what it changes;
+//   - nothing else of the library includes a system header or sees a system error number.
 #ifndef INVOICEPRINT_PLATFORM_ENV_H
 #define INVOICEPRINT_PLATFORM_ENV_H
 
@@ -16,6 +21,32 @@
 #include <string>
 
 namespace invoiceprint {
+
+// The seam's own error codes. A back end maps its system's failures onto them.
+enum class PlatformError : uint8_t {
+    None = 0,
+    NotFound,         // no such device or file
+    Busy,             // another holder has the device
+    DeviceGone,       // the device failed or vanished while in use (an I/O error)
+    NotOpen,          // the call needs an open device
+    InvalidArgument,  // settings or arguments the device or the system cannot take
+    TimedOut,         // a bounded wait ran out
+    Other,            // anything else the system refused
+};
+
+// The seam's text for an error code (English, for logs and tools).
+const char *PlatformErrorText(PlatformError error);
+
+// What a call of the seam came to: success, or the seam's code with the system's number behind
+// it (0 when there is none; only Env::ErrorText reads it).
+struct PlatformStatus {
+    PlatformError error = PlatformError::None;
+    uint32_t systemCode = 0;
+
+    bool ok() const { return error == PlatformError::None; }
+    static PlatformStatus Ok() { return {}; }
+    static PlatformStatus Failed(PlatformError error, uint32_t systemCode = 0) { return {error, systemCode}; }
+};
 
 // Line-setting codes as the serial channel receives them.
 enum SerialParity : int { ParityEven = 0, ParityMark = 1, ParityNone = 2, ParityOdd = 3, ParitySpace = 4 };
@@ -50,16 +81,17 @@ struct SerialTimeouts {
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
-    // Applies the line settings over the port's current ones. 0 or an error code.
-    virtual uint32_t Configure(const SerialLineSettings &settings) = 0;
-    virtual uint32_t SetTimeouts(const SerialTimeouts &timeouts) = 0;
+    // Applies the line settings over the port's current ones (InvalidArgument for settings the
+    // port cannot take).
+    virtual PlatformStatus Configure(const SerialLineSettings &settings) = 0;
+    virtual PlatformStatus SetTimeouts(const SerialTimeouts &timeouts) = 0;
     // Writes within the write time-out; *written may be short when the time-out passes, which is
-    // not an error. 0 or an error code (EIO when the device vanished).
-    virtual uint32_t Write(const void *data, uint32_t count, uint32_t *written) = 0;
+    // not an error. DeviceGone when the device vanished.
+    virtual PlatformStatus Write(const void *data, uint32_t count, uint32_t *written) = 0;
     // Waits, bounded by the write time-out, until the driver has sent what it holds.
-    virtual uint32_t Drain() = 0;
-    virtual uint32_t ClearReceiveBuffer() = 0;
-    virtual uint32_t ClearTransmitBuffer() = 0;
+    virtual PlatformStatus Drain() = 0;
+    virtual PlatformStatus ClearReceiveBuffer() = 0;
+    virtual PlatformStatus ClearTransmitBuffer() = 0;
 };
 
 // An open byte stream ("w+b"), held exclusively; destroying it closes it.
@@ -79,9 +111,9 @@ public:
     // The POSIX implementation; lives for the whole process.
     static Env *Default();
 
-    // Opens an existing serial device for reading and writing, exclusively. 0 and *port, or an
-    // error code (ENOENT for a missing device, EBUSY when another holder has it).
-    virtual uint32_t OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) = 0;
+    // Opens an existing serial device for reading and writing, exclusively: success and *port,
+    // or NotFound for a missing device, Busy when another holder has it, another error else.
+    virtual PlatformStatus OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) = 0;
     // Opens an existing device exclusively, sets a 5000 ms write time-out where the device has
     // one, and closes it again. true when all of that worked.
     virtual bool ProbeDevice(const std::string &path) = 0;
@@ -96,8 +128,8 @@ public:
     // Shows the operator a modal message (GBK text; icon 1 stop, 0 none) and returns once it
     // has been acknowledged.
     virtual void OperatorMessage(const char *gbkText, int icon) = 0;
-    // The system's message for an error code; empty when it has none.
-    virtual std::string ErrorText(uint32_t code) = 0;
+    // The system's message for the system code of a status; empty when it has none.
+    virtual std::string ErrorText(uint32_t systemCode) = 0;
 };
 
 // An Env that forwards every call to another one. Subclass it and override what differs.
@@ -107,7 +139,7 @@ public:
     explicit EnvWrapper(Env *target) : target_(target) {}
     Env *target() const { return target_; }
 
-    uint32_t OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) override {
+    PlatformStatus OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) override {
         return target_->OpenSerialPort(path, port);
     }
     bool ProbeDevice(const std::string &path) override { return target_->ProbeDevice(path); }
@@ -117,16 +149,25 @@ public:
     }
     void Pause(uint32_t ms) override { target_->Pause(ms); }
     void OperatorMessage(const char *gbkText, int icon) override { target_->OperatorMessage(gbkText, icon); }
-    std::string ErrorText(uint32_t code) override { return target_->ErrorText(code); }
+    std::string ErrorText(uint32_t systemCode) override { return target_->ErrorText(systemCode); }
 
 private:
     Env *target_;
 };
 
-// Maps a host device name to the path of the device: "COM<n>" / "COM<n>:" -> /dev/ttyS<n-1>,
-// "COM:<path>" -> <path>, "LPT<n>" / "LPT<n>:" -> /dev/lp<n-1>, "LPT:<path>" -> <path>. Anything
-// else gives false.
-bool MapDeviceName(const std::string &name, std::string *path);
+// A host's device name resolved: the kind of device and the system path it opens.
+enum DeviceKind : int32_t { DeviceNone = 0, DeviceSerial = 1, DeviceStream = 2 };
+struct ResolvedDevice {
+    DeviceKind kind = DeviceNone;
+    std::string path;
+};
+
+// Resolves a host's device name, byte-exact and case-sensitive: "COM<n>" / "COM<n>:" (n = 1, 2,
+// ...) and "COM:<path>" name a serial port, "LPT<n>" / "LPT<n>:" and "LPT:<path>" a byte stream;
+// <path> stands as given, a numbered port maps to the system's n-th device of the kind. kind is
+// DeviceSerial or DeviceStream by the prefix alone; path is empty when the rest of the name maps to
+// nothing (and the open must fail). Any other prefix gives DeviceNone.
+ResolvedDevice ResolveDeviceName(const std::string &name);
 
 }  // namespace invoiceprint
 

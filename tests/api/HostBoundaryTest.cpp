@@ -85,9 +85,9 @@ TEST_F(HostBoundary, AThrowInsideAnOperationIsItsFailureResult) {
     }
     // The operator's message itself failing, and the device's open and the template's read.
     env_.ThrowFrom(EnvCall::OperatorMessage);
-    env_.InjectFault(EnvCall::StreamWrite, 5);
+    env_.InjectFault(EnvCall::StreamWrite, PlatformError::DeviceGone);
     EXPECT_EQ(printer_->PrintInvoice(invoice), 0);
-    env_.InjectFault(EnvCall::StreamWrite, 0);
+    env_.InjectFault(EnvCall::StreamWrite, PlatformError::None);
     printer_->ExecuteCommand(InvoicePrintCloseDevice, 0, 0);
     for (EnvCall call : {EnvCall::ProbeDevice, EnvCall::OpenStream}) {
         env_.ThrowFrom(call, RecordingEnv::Thrown::BadAlloc);

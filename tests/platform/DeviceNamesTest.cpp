@@ -8,22 +8,23 @@ namespace {
 TEST(DeviceNamesTest, MapsHostNamesToDevices) {
     const struct {
         const char *name;
+        DeviceKind kind;
         const char *path;
     } cases[] = {
-        {"COM1", "/dev/ttyS0"},
-        {"COM10", "/dev/ttyS9"},
-        {"COM2:", "/dev/ttyS1"},
-        {"COM:/dev/ttyUSB0", "/dev/ttyUSB0"},
-        {"COM:/dev/pts/3", "/dev/pts/3"},
-        {"LPT1", "/dev/lp0"},
-        {"LPT3:", "/dev/lp2"},
-        {"LPT:/dev/usb/lp0", "/dev/usb/lp0"},
-        {"LPT:capture.prn", "capture.prn"},
+        {"COM1", DeviceSerial, "/dev/ttyS0"},
+        {"COM10", DeviceSerial, "/dev/ttyS9"},
+        {"COM2:", DeviceSerial, "/dev/ttyS1"},
+        {"COM:/dev/ttyUSB0", DeviceSerial, "/dev/ttyUSB0"},
+        {"COM:/dev/pts/3", DeviceSerial, "/dev/pts/3"},
+        {"LPT1", DeviceStream, "/dev/lp0"},
+        {"LPT3:", DeviceStream, "/dev/lp2"},
+        {"LPT:/dev/usb/lp0", DeviceStream, "/dev/usb/lp0"},
+        {"LPT:capture.prn", DeviceStream, "capture.prn"},
     };
     for (const auto &c : cases) {
-        std::string path = "untouched";
-        ASSERT_TRUE(MapDeviceName(c.name, &path)) << c.name;
-        EXPECT_EQ(c.path, path) << c.name;
+        const ResolvedDevice device = ResolveDeviceName(c.name);
+        EXPECT_EQ(c.kind, device.kind) << c.name;
+        EXPECT_EQ(c.path, device.path) << c.name;
     }
 }
 
@@ -32,8 +33,10 @@ TEST(DeviceNamesTest, RefusesEverythingElse) {
                              "COM-1", "com1", "Com1", "xCOM1", "LPT",   "LPT:",      "lpt1",   "PRN",
                              "COM1234567890"};
     for (const char *name : refused) {
-        std::string path = "untouched";
-        EXPECT_FALSE(MapDeviceName(name, &path)) << name;
+        const ResolvedDevice device = ResolveDeviceName(name);
+        EXPECT_EQ("", device.path) << name;
+        const std::string prefix = std::string(name).substr(0, 3);
+        EXPECT_EQ(prefix == "COM" ? DeviceSerial : prefix == "LPT" ? DeviceStream : DeviceNone, device.kind) << name;
     }
 }
 

@@ -81,16 +81,20 @@ TEST(PosixEnvTest, SerialPortIsHeldExclusivelyAlsoForRoot) {
     testsupport::PseudoTerminal pty;
     Env *env = Env::Default();
     std::unique_ptr<SerialPort> port;
-    ASSERT_EQ(0u, env->OpenSerialPort(pty.slavePath(), &port));
+    ASSERT_TRUE(env->OpenSerialPort(pty.slavePath(), &port).ok());
 
     std::unique_ptr<SerialPort> second;
-    EXPECT_EQ(static_cast<uint32_t>(EBUSY), env->OpenSerialPort(pty.slavePath(), &second));
+    const PlatformStatus busy = env->OpenSerialPort(pty.slavePath(), &second);
+    EXPECT_EQ(PlatformError::Busy, busy.error);
+    EXPECT_EQ(static_cast<uint32_t>(EBUSY), busy.systemCode);
     EXPECT_FALSE(second);
     EXPECT_FALSE(env->ProbeDevice(pty.slavePath()));
 
     port.reset();
     EXPECT_TRUE(env->ProbeDevice(pty.slavePath()));
-    EXPECT_EQ(static_cast<uint32_t>(ENOENT), env->OpenSerialPort("/dev/no-such-tty", &second));
+    const PlatformStatus missing = env->OpenSerialPort("/dev/no-such-tty", &second);
+    EXPECT_EQ(PlatformError::NotFound, missing.error);
+    EXPECT_EQ(static_cast<uint32_t>(ENOENT), missing.systemCode);
 }
 
 TEST(PosixEnvTest, ReadWholeFileNeedsRoomForATerminatingNul) {

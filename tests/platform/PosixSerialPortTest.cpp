@@ -21,8 +21,8 @@ using Clock = std::chrono::steady_clock;
 
 std::unique_ptr<SerialPort> OpenConfigured(const std::string &path) {
     std::unique_ptr<SerialPort> port;
-    if (Env::Default()->OpenSerialPort(path, &port) != 0) return nullptr;
-    if (port->Configure(SerialLineSettings{9600, ParityNone, 8, StopBitsOne, FlowNone}) != 0) return nullptr;
+    if (!Env::Default()->OpenSerialPort(path, &port).ok()) return nullptr;
+    if (!port->Configure(SerialLineSettings{9600, ParityNone, 8, StopBitsOne, FlowNone}).ok()) return nullptr;
     return port;
 }
 
@@ -33,7 +33,7 @@ TEST(PosixSerialPortTest, TheWriteTimeOutGrantsItsShareForEveryByte) {
     testsupport::PseudoTerminal line;
     std::unique_ptr<SerialPort> port = OpenConfigured(line.slavePath());
     ASSERT_NE(port, nullptr);
-    ASSERT_EQ(port->SetTimeouts(SerialTimeouts{0, 0, 0, 10, 200}), 0u);
+    ASSERT_TRUE(port->SetTimeouts(SerialTimeouts{0, 0, 0, 10, 200}).ok());
     line.Stop();
     std::thread printer([&] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -42,17 +42,17 @@ TEST(PosixSerialPortTest, TheWriteTimeOutGrantsItsShareForEveryByte) {
     const std::string bytes(400, 'W');
     uint32_t written = 0;
     const auto start = Clock::now();
-    EXPECT_EQ(port->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written), 0u);
+    EXPECT_TRUE(port->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written).ok());
     const auto took = Clock::now() - start;
     printer.join();
     EXPECT_EQ(written, bytes.size());
     EXPECT_GE(took, std::chrono::milliseconds(900)) << "the write should have waited for the printer";
 
     // With the constant alone (no share a byte) the same stall ends the write short.
-    ASSERT_EQ(port->SetTimeouts(SerialTimeouts{0, 0, 0, 0, 200}), 0u);
+    ASSERT_TRUE(port->SetTimeouts(SerialTimeouts{0, 0, 0, 0, 200}).ok());
     line.ReadAvailable(0);
     line.Stop();
-    EXPECT_EQ(port->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written), 0u);
+    EXPECT_TRUE(port->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written).ok());
     EXPECT_LT(written, bytes.size());
     line.Resume();
 }

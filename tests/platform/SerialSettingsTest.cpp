@@ -1,4 +1,4 @@
-#include "platform/SerialSettings.h"
+#include "platform/posix/SerialSettings.h"
 
 #include <gtest/gtest.h>
 

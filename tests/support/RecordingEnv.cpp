@@ -13,35 +13,35 @@ public:
         : env_(env), inner_(std::move(inner)) {}
     ~RecordingSerialPort() override { env_->Record(EnvCall::SerialClose); }
 
-    uint32_t Configure(const SerialLineSettings &settings) override {
+    PlatformStatus Configure(const SerialLineSettings &settings) override {
         env_->RememberLineSettings(settings);
         return Pass(EnvCall::SerialConfigure, [&] { return inner_->Configure(settings); });
     }
-    uint32_t SetTimeouts(const SerialTimeouts &timeouts) override {
+    PlatformStatus SetTimeouts(const SerialTimeouts &timeouts) override {
         env_->RememberTimeouts(timeouts);
         return Pass(EnvCall::SerialSetTimeouts, [&] { return inner_->SetTimeouts(timeouts); });
     }
-    uint32_t Write(const void *data, uint32_t count, uint32_t *written) override {
+    PlatformStatus Write(const void *data, uint32_t count, uint32_t *written) override {
         *written = 0;
         return Pass(EnvCall::SerialWrite,
                     [&] { return inner_->Write(data, std::min(count, env_->writeLimit()), written); });
     }
-    uint32_t Drain() override {
+    PlatformStatus Drain() override {
         return Pass(EnvCall::SerialDrain, [&] { return inner_->Drain(); });
     }
-    uint32_t ClearReceiveBuffer() override {
+    PlatformStatus ClearReceiveBuffer() override {
         return Pass(EnvCall::SerialClearReceiveBuffer, [&] { return inner_->ClearReceiveBuffer(); });
     }
-    uint32_t ClearTransmitBuffer() override {
+    PlatformStatus ClearTransmitBuffer() override {
         return Pass(EnvCall::SerialClearTransmitBuffer, [&] { return inner_->ClearTransmitBuffer(); });
     }
 
 private:
     template <typename Call>
-    uint32_t Pass(EnvCall name, Call call) {
+    PlatformStatus Pass(EnvCall name, Call call) {
         env_->Record(name);
-        uint32_t fault = env_->FaultFor(name);
-        return fault != 0 ? fault : call();
+        const PlatformStatus fault = env_->FaultFor(name);
+        return !fault.ok() ? fault : call();
     }
 
     RecordingEnv *env_;
@@ -55,12 +55,12 @@ public:
 
     size_t Write(const void *data, size_t count) override {
         env_->Record(EnvCall::StreamWrite);
-        if (env_->FaultFor(EnvCall::StreamWrite) != 0) return 0;
+        if (!env_->FaultFor(EnvCall::StreamWrite).ok()) return 0;
         return inner_->Write(data, std::min<size_t>(count, env_->writeLimit()));
     }
     bool Flush() override {
         env_->Record(EnvCall::StreamFlush);
-        if (env_->FaultFor(EnvCall::StreamFlush) != 0) return false;
+        if (!env_->FaultFor(EnvCall::StreamFlush).ok()) return false;
         return inner_->Flush();
     }
 
@@ -83,25 +83,25 @@ const char *CallName(EnvCall call) {
 
 RecordingEnv::RecordingEnv(Env *base) : EnvWrapper(base != nullptr ? base : Env::Default()) {}
 
-uint32_t RecordingEnv::OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) {
+PlatformStatus RecordingEnv::OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) {
     Record(EnvCall::OpenSerialPort);
-    if (uint32_t fault = FaultFor(EnvCall::OpenSerialPort)) return fault;
+    if (const PlatformStatus fault = FaultFor(EnvCall::OpenSerialPort); !fault.ok()) return fault;
     std::unique_ptr<SerialPort> inner;
-    uint32_t error = target()->OpenSerialPort(path, &inner);
-    if (error != 0) return error;
+    const PlatformStatus opened = target()->OpenSerialPort(path, &inner);
+    if (!opened.ok()) return opened;
     port->reset(new RecordingSerialPort(this, std::move(inner)));
-    return 0;
+    return opened;
 }
 
 bool RecordingEnv::ProbeDevice(const std::string &path) {
     Record(EnvCall::ProbeDevice);
-    if (FaultFor(EnvCall::ProbeDevice) != 0) return false;
+    if (!FaultFor(EnvCall::ProbeDevice).ok()) return false;
     return target()->ProbeDevice(path);
 }
 
 std::unique_ptr<ByteStream> RecordingEnv::OpenStream(const std::string &path) {
     Record(EnvCall::OpenStream);
-    if (FaultFor(EnvCall::OpenStream) != 0) return nullptr;
+    if (!FaultFor(EnvCall::OpenStream).ok()) return nullptr;
     std::unique_ptr<ByteStream> inner = target()->OpenStream(path);
     if (!inner) return nullptr;
     return std::unique_ptr<ByteStream>(new RecordingByteStream(this, std::move(inner)));
@@ -109,7 +109,7 @@ std::unique_ptr<ByteStream> RecordingEnv::OpenStream(const std::string &path) {
 
 int RecordingEnv::ReadWholeFile(const std::string &path, char *buffer, size_t size) {
     Record(EnvCall::ReadWholeFile);
-    if (FaultFor(EnvCall::ReadWholeFile) != 0) return 0;
+    if (!FaultFor(EnvCall::ReadWholeFile).ok()) return 0;
     return target()->ReadWholeFile(path, buffer, size);
 }
 

@@ -55,7 +55,7 @@ public:
     // base is borrowed; null means Env::Default().
     explicit RecordingEnv(Env *base = nullptr);
 
-    uint32_t OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) override;
+    PlatformStatus OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) override;
     bool ProbeDevice(const std::string &path) override;
     std::unique_ptr<ByteStream> OpenStream(const std::string &path) override;
     int ReadWholeFile(const std::string &path, char *buffer, size_t size) override;
@@ -72,10 +72,10 @@ public:
     // Forgets pauses, messages and calls; injected faults stay.
     void ClearRecords();
 
-    // From now on call fails with code without reaching the device; code 0 removes the fault.
-    // ProbeDevice and OpenStream fail as their results allow (false, nullptr), StreamFlush
-    // returns false.
-    void InjectFault(EnvCall call, uint32_t code) { faults_[static_cast<int>(call)] = code; }
+    // From now on call fails with error without reaching the device; PlatformError::None removes
+    // the fault. ProbeDevice and OpenStream fail as their results allow (false, nullptr),
+    // StreamFlush returns false.
+    void InjectFault(EnvCall call, PlatformError error) { faults_[static_cast<int>(call)] = error; }
     // Every serial and stream write accepts at most maxBytes of each call; a very large value
     // removes the cap.
     void LimitWrites(uint32_t maxBytes) { writeLimit_ = maxBytes; }
@@ -95,7 +95,7 @@ public:
         ThrowIfAsked(call);
     }
     void ThrowIfAsked(EnvCall call) const;
-    uint32_t FaultFor(EnvCall call) const { return faults_[static_cast<int>(call)]; }
+    PlatformStatus FaultFor(EnvCall call) const { return {faults_[static_cast<int>(call)], 0}; }
     uint32_t writeLimit() const { return writeLimit_; }
     void RememberLineSettings(const SerialLineSettings &s) { lastLineSettings_ = s; }
     void RememberTimeouts(const SerialTimeouts &t) { lastTimeouts_ = t; }
@@ -104,7 +104,7 @@ private:
     std::vector<uint32_t> pauses_;
     std::vector<Message> messages_;
     std::vector<std::string> calls_;
-    std::array<uint32_t, kEnvCallCount> faults_{};
+    std::array<PlatformError, kEnvCallCount> faults_{};
     uint32_t writeLimit_ = UINT32_MAX;
     bool throwing_ = false;
     EnvCall throwFrom_ = EnvCall::ProbeDevice;

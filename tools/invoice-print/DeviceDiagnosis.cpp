@@ -18,7 +18,7 @@
 #include <system_error>
 
 #include "platform/Env.h"
-#include "platform/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace invoiceprint {
 namespace {
@@ -115,8 +115,8 @@ DeviceCheck CheckDevice(const std::string &name, bool openFifo) {
         }
         return Refused("not a device name: use COM<n>, COM:PATH, LPT<n> or LPT:PATH");
     }
-    std::string path;
-    if (!MapDeviceName(name, &path)) {
+    const std::string path = ResolveDeviceName(name).path;
+    if (path.empty()) {
         return Refused("not a device name: after " + name.substr(0, 3) + " comes a port number from 1 or \":PATH\"");
     }
     const std::string shown = name[3] == ':' ? path : path + " (" + name + ")";

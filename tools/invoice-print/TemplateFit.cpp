@@ -11,7 +11,7 @@
 #include "data/InvoiceData.h"
 #include "data/PrintData.h"
 #include "data/RecordPacking.h"
-#include "device/BillPrinter.h"
+#include "engine/BillPrinter.h"
 #include "layout/InvoiceElements.h"
 #include "template/PrintTemplate.h"
 #include "template/TemplateLoader.h"

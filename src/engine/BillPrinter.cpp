@@ -1,0 +1,119 @@
+// CBillPrinter's device side: opening, probing and closing the output, and the send primitives.
+#include "engine/BillPrinter.h"
+
+#include <new>
+
+#include "engine/SerialChannel.h"
+#include "platform/Env.h"
+
+namespace invoiceprint {
+namespace {
+
+constexpr uint32_t kBaudRate = 9600;
+constexpr uint8_t kDataBits = 8;
+// Reads never happen; the write time-out lets a stalled printer fail a send instead of hanging it.
+constexpr SerialTimeouts kPortTimeouts = {100, 60000, 10000, 10, 5000};
+
+}  // namespace
+
+CBillPrinter::CBillPrinter(Env *env) : env_(env != nullptr ? env : Env::Default()) {}
+
+CBillPrinter::~CBillPrinter() {
+    templateLoaded = 0;
+    CloseDevice();
+}
+
+int CBillPrinter::OpenDevice(const std::string &name) {
+    openedDeviceName = name;
+    // The name is resolved here, once: the probe, the stream and the serial channel all take the
+    // system path it gives.
+    ResolvedDevice device = ResolveDeviceName(name);
+    openedDevicePath = std::move(device.path);
+    const DeviceKind kind = device.kind;
+    if (kind == DeviceNone) return 0;
+    // The engine holds one device at a time, so one of the other kind goes first; otherwise a
+    // later CloseDevice would close only the new one and leave the old one held.
+    if (kind == DeviceStream) serialChannel.reset();
+    if (kind == DeviceSerial) deviceStream.reset();
+    deviceKind = kind;
+
+    if (kind == DeviceStream) {
+        if (deviceStream) return 1;
+        if (!ProbeDevice()) return 0;
+        deviceStream = env_->OpenStream(openedDevicePath);
+        return deviceStream ? 1 : 0;
+    }
+
+    if (!serialChannel) {
+        serialChannel.reset(new (std::nothrow) CSerialChannel(env_));
+        if (!serialChannel) return 0;
+    }
+    return OpenSerialPort();
+}
+
+int CBillPrinter::OpenSerialPort() {
+    if (serialChannel->IsOpen()) serialChannel->Close();
+    // Each step needs the one before; the first refusal ends the open (a port whose settings were
+    // refused stays open, as the channel leaves it).
+    const bool opened =
+        serialChannel->Open(openedDevicePath, kBaudRate, ParityNone, kDataBits, StopBitsOne, FlowNone).ok() &&
+        serialChannel->SetTimeouts(kPortTimeouts).ok() && serialChannel->ClearReceiveBuffer().ok() &&
+        serialChannel->ClearTransmitBuffer().ok();
+    return opened ? 1 : 0;
+}
+
+int CBillPrinter::ProbeDevice() {
+    if (openedDevicePath.empty()) return 0;
+    return env_->ProbeDevice(openedDevicePath) ? 1 : 0;
+}
+
+void CBillPrinter::CloseDevice() {
+    if (deviceKind == DeviceStream) deviceStream.reset();
+    if (deviceKind == DeviceSerial && serialChannel) {
+        serialChannel->Close();
+        serialChannel.reset();
+    }
+    deviceStream.reset();
+    openedDeviceName.clear();
+    openedDevicePath.clear();
+}
+
+int CBillPrinter::IsOpen() const {
+    switch (deviceKind) {
+    case DeviceStream: return deviceStream ? 1 : 0;
+    case DeviceSerial: return serialChannel && serialChannel->IsOpen() ? 1 : 0;
+    default: return 0;
+    }
+}
+
+int CBillPrinter::SendBytes(const void *data, int length) {
+    if (!IsOpen()) return 0;
+    if (deviceKind == DeviceSerial) {
+        // Whatever a previous failed send left in the driver must not reach the printer in front
+        // of this command.
+        if (!serialChannel->ClearReceiveBuffer().ok() || !serialChannel->ClearTransmitBuffer().ok()) return 0;
+    }
+    return WriteToDevice(data, length, false);
+}
+
+int CBillPrinter::WriteToDevice(const void *data, int length, bool clearBuffersOnShort) {
+    if (length < 0 || (data == nullptr && length > 0)) return 0;
+    if (deviceKind == DeviceStream) {
+        if (!deviceStream) return 0;
+        size_t written = deviceStream->Write(data, static_cast<size_t>(length));
+        bool flushed = deviceStream->Flush();
+        return written == static_cast<size_t>(length) && flushed ? 1 : 0;
+    }
+    if (deviceKind != DeviceSerial || !serialChannel || !serialChannel->IsOpen()) return 0;
+    uint32_t written = 0;
+    if (!serialChannel->Write(data, static_cast<uint32_t>(length), &written).ok()) return 0;
+    if (written < static_cast<uint32_t>(length)) {
+        // Whatever is left in the driver would otherwise reach the printer in front of the next
+        // send; the send has failed either way.
+        if (clearBuffersOnShort && serialChannel->ClearReceiveBuffer().ok()) serialChannel->ClearTransmitBuffer();
+        return 0;
+    }
+    return serialChannel->Flush().ok() ? 1 : 0;
+}
+
+}  // namespace invoiceprint

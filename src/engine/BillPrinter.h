@@ -1,0 +1,93 @@
+// CBillPrinter: the engine through which the library reaches the bill printer. One per
+// CInvoicePrint. It owns the page buffer, the output device (a serial channel for "COM" names, a
+// byte stream for "LPT" names) and the template-loaded flag.
+//
+// Results are 1 success / 0 failure unless stated; a refusal the seam reports is a 0 result.
+// Nothing here throws. Single-threaded; the pauses of the
+// page send (50 ms a chunk) and of the test line (150 ms a line) block the caller.
+//
+// The operations are implemented by subject: BillPrinter.cpp (device side), PrinterCommands.cpp,
+// TemplateLoading.cpp, PrintJobs.cpp, CheckItems.cpp.
+#ifndef INVOICEPRINT_ENGINE_BILLPRINTER_H
+#define INVOICEPRINT_ENGINE_BILLPRINTER_H
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "check/InvoiceCheck.h"
+#include "data/Records.h"
+#include "platform/Env.h"
+
+namespace invoiceprint {
+
+class CSerialChannel;
+
+constexpr int kPageBufferSize = 18432;
+
+class CBillPrinter {
+public:
+    // env is borrowed and must outlive the engine; null means Env::Default().
+    explicit CBillPrinter(Env *env = nullptr);
+    virtual ~CBillPrinter();  // templateLoaded := 0, then CloseDevice
+    CBillPrinter(const CBillPrinter &) = delete;
+    CBillPrinter &operator=(const CBillPrinter &) = delete;
+
+    // Device side (BillPrinter.cpp).
+    int OpenDevice(const std::string &name);
+    void CloseDevice();
+    int IsOpen() const;
+    int ProbeDevice();
+    int SendBytes(const void *data, int length);
+
+    // Printer command set (PrinterCommands.cpp).
+    int InitializePrinter();
+    int SendJobPreamble();
+    int FeedAndCut();
+    int FeedBeforeTear();
+    int FeedLines(int n);
+    int ReverseFeedLines(int n);
+    int ReverseFeedTearOffset();
+    int FeedDots(int n);
+    int PrintLineRepeated(const char *text, int count);
+
+    // Template loading (TemplateLoading.cpp).
+    int LoadTemplate(const char *path);
+    int IsTemplateLoaded() const { return templateLoaded; }
+
+    // Print jobs (PrintJobs.cpp).
+    int PrintInvoice(InvoiceRecord &record, uint8_t copyMode);
+    int PrintSummary(const SummaryRecord &record, int cutFirst);
+    int SendPage(const uint8_t *data, int length);
+
+    // The invoice check (CheckItems.cpp) on the loaded template, in the page buffer: -1 when no
+    // template is loaded, else as CheckInvoiceItems.
+    int CheckInvoice(const CheckItemList &list, const InvoiceCheckRecord &limits);
+
+    // The kind of the device last opened (kept after CloseDevice), and the name OpenDevice was
+    // last given (kept when the open fails, cleared by CloseDevice) with the path it resolved to.
+    DeviceKind OpenedDeviceKind() const { return static_cast<DeviceKind>(deviceKind); }
+    const std::string &OpenedDeviceName() const { return openedDeviceName; }
+    Env *env() const { return env_; }
+
+private:
+    int OpenSerialPort();
+    // Writes one block to the open device: for a stream, write then flush (short write or failed
+    // flush is a failure); for the serial port, one write then a flush (a short count is a
+    // failure, and then clearBuffersOnShort clears both driver buffers). Never throws.
+    int WriteToDevice(const void *data, int length, bool clearBuffersOnShort);
+
+    std::array<uint8_t, kPageBufferSize> pageBuffer{};
+    std::unique_ptr<CSerialChannel> serialChannel;
+    int32_t templateLoaded = 0;
+    std::unique_ptr<ByteStream> deviceStream;
+    std::string openedDeviceName;
+    std::string openedDevicePath;  // empty when the name maps to no device
+    int32_t deviceKind = DeviceNone;
+    Env *env_;
+};
+
+}  // namespace invoiceprint
+
+#endif  // INVOICEPRINT_ENGINE_BILLPRINTER_H

@@ -1,0 +1,11 @@
+// INVOICEPRINT_EXPORT marks the library's one export, CreateInvoicePrint. The build defines it for
+// its target where the default does not serve (a Windows DLL: __declspec(dllexport)); otherwise
+// the symbol is given default visibility, the rest of the library being built hidden.
+#ifndef INVOICEPRINT_PLATFORM_EXPORT_H
+#define INVOICEPRINT_PLATFORM_EXPORT_H
+
+#ifndef INVOICEPRINT_EXPORT
+#define INVOICEPRINT_EXPORT __attribute__((visibility("default")))
+#endif
+
+#endif  // INVOICEPRINT_PLATFORM_EXPORT_H

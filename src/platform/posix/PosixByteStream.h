@@ -1,0 +1,31 @@
+// The POSIX byte stream behind Env::OpenStream: a stdio stream over a descriptor held with flock.
+#ifndef INVOICEPRINT_PLATFORM_POSIX_POSIXBYTESTREAM_H
+#define INVOICEPRINT_PLATFORM_POSIX_POSIXBYTESTREAM_H
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/Env.h"
+
+namespace invoiceprint {
+
+class PosixByteStream : public ByteStream {
+public:
+    // Opens path for writing ("w+b": created if missing, a regular file truncated), exclusively.
+    // nullptr on failure, also when another holder has the device; a held file is not truncated.
+    // A FIFO is opened for writing only, so one that nobody reads fails the open.
+    static std::unique_ptr<ByteStream> Open(const std::string &path);
+    ~PosixByteStream() override;
+
+    size_t Write(const void *data, size_t count) override;
+    bool Flush() override;
+
+private:
+    explicit PosixByteStream(FILE *file) : file_(file) {}
+    FILE *file_;
+};
+
+}  // namespace invoiceprint
+
+#endif  // INVOICEPRINT_PLATFORM_POSIX_POSIXBYTESTREAM_H

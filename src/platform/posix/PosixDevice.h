@@ -1,0 +1,27 @@
+// The opening rules shared by the serial port, the byte stream and the device probe.
+#ifndef INVOICEPRINT_PLATFORM_POSIX_POSIXDEVICE_H
+#define INVOICEPRINT_PLATFORM_POSIX_POSIXDEVICE_H
+
+#include <cstdint>
+#include <string>
+
+#include "platform/posix/UniqueFd.h"
+
+namespace invoiceprint {
+
+// Opens an existing device for reading and writing without making it the controlling terminal,
+// non-blocking (a serial line without carrier must not hang the open), and takes an exclusive
+// flock on it: unlike TIOCEXCL the lock holds against root too. 0 and *fd, or the errno of the
+// failing step, with EBUSY when another holder has the lock.
+int OpenExclusive(const std::string &path, int extraFlags, UniqueFd *fd);
+
+// Takes the exclusive flock on an open descriptor: 0, EBUSY when another holder has it, or the
+// errno.
+int LockExclusive(const UniqueFd &fd);
+
+// Milliseconds on the monotonic clock.
+uint64_t MonotonicMs();
+
+}  // namespace invoiceprint
+
+#endif  // INVOICEPRINT_PLATFORM_POSIX_POSIXDEVICE_H

@@ -1,0 +1,103 @@
+// The POSIX Env: devices through termios and stdio, time through the monotonic clock, operator
+// messages through the host's hook or the terminal, numbered devices under /dev.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Env.h"
+#include "platform/SystemDevices.h"
+#include "platform/posix/OperatorMessage.h"
+#include "platform/posix/PosixByteStream.h"
+#include "platform/posix/PosixDevice.h"
+#include "platform/posix/PosixSerialPort.h"
+#include "platform/posix/UniqueFd.h"
+
+namespace invoiceprint {
+namespace {
+
+class PosixEnv : public Env {
+public:
+    PlatformStatus OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) override {
+        return PosixSerialPort::Open(path, port);
+    }
+
+    bool ProbeDevice(const std::string &path) override {
+        // A FIFO is not opened here: a reader whose only writer opens and closes it again sees
+        // the end of its input and may stop before the stream is opened. The stream's own
+        // write-only open is the test of whether somebody reads it.
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) return ::access(path.c_str(), W_OK) == 0;
+        // The write time-out is the serial port's own, kept in user space, so opening the
+        // device exclusively is the whole test.
+        UniqueFd fd;
+        return OpenExclusive(path, O_NONBLOCK, &fd) == 0;
+    }
+
+    std::unique_ptr<ByteStream> OpenStream(const std::string &path) override {
+        return PosixByteStream::Open(path);
+    }
+
+    int ReadWholeFile(const std::string &path, char *buffer, size_t size) override {
+        if (buffer == nullptr || size == 0) return 0;
+        // Non-blocking so that a FIFO, which is refused below, cannot hold the open until some
+        // writer turns up; a regular file reads the same either way.
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (!fd.Valid()) return 0;
+        struct stat info;
+        if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+        if (static_cast<uint64_t>(info.st_size) >= size) return 0;
+        std::memset(buffer, 0, size);
+        // Read to the end rather than trusting the size: the file may change under us, and
+        // the caller needs at least one NUL after the text.
+        size_t total = 0;
+        while (total < size) {
+            ssize_t n = ::read(fd.Get(), buffer + total, size - total);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return 0;
+            if (n == 0) break;
+            total += static_cast<size_t>(n);
+        }
+        if (total >= size) {
+            std::memset(buffer, 0, size);
+            return 0;
+        }
+        return 1;
+    }
+
+    void Pause(uint32_t ms) override {
+        timespec until;
+        ::clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_sec += ms / 1000;
+        until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+        if (until.tv_nsec >= 1000000000L) {
+            until.tv_sec += 1;
+            until.tv_nsec -= 1000000000L;
+        }
+        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+    }
+
+    void OperatorMessage(const char *gbkText, int icon) override { ShowOperatorMessage(gbkText, icon); }
+
+    std::string ErrorText(uint32_t systemCode) override {
+        const char *text = ::strerrordesc_np(static_cast<int>(systemCode));
+        return text != nullptr ? text : std::string();
+    }
+};
+
+}  // namespace
+
+std::string NumberedDevicePath(DeviceKind kind, unsigned number) {
+    return (kind == DeviceSerial ? "/dev/ttyS" : "/dev/lp") + std::to_string(number - 1);
+}
+
+Env *Env::Default() {
+    static PosixEnv env;
+    return &env;
+}
+
+}  // namespace invoiceprint

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/GbkLiterals.h"
+#include "engine/BillPrinter.h"
+#include "engine/DateTimePacking.h"
+#include "layout/PageModel.h"
+#include "support/RecordingEnv.h"
+#include "support/JobFixtures.h"
+#include "template/PrintTemplate.h"
+#include "layout/SummaryElements.h"
+
+namespace invoiceprint {
+namespace {
+
+using jobfixtures::Hex;
+using jobfixtures::ReadFile;
+using jobfixtures::TempDir;
+using jobfixtures::Utf8;
+
+const std::string kPreamble("\x1C\x53\x00\x00\x1B\x33\x18\x1B\x21\x01", 10);
+const std::string kCut("\x1D\x56\x42\x1E", 4);
+const std::string kFeedBeforeTear("\x1B\x4A\x78", 3);
+
+// Logs stream writes with their sizes and pauses, in the order they happen.
+class PacingEnv : public RecordingEnv {
+public:
+    std::vector<std::string> events;
+
+    std::unique_ptr<ByteStream> OpenStream(const std::string &path) override {
+        std::unique_ptr<ByteStream> inner = RecordingEnv::OpenStream(path);
+        if (!inner) return inner;
+        return std::make_unique<LoggedStream>(this, std::move(inner));
+    }
+    void Pause(uint32_t ms) override {
+        RecordingEnv::Pause(ms);
+        events.push_back("pause " + std::to_string(ms));
+    }
+
+private:
+    class LoggedStream : public ByteStream {
+    public:
+        LoggedStream(PacingEnv *env, std::unique_ptr<ByteStream> inner) : env_(env), inner_(std::move(inner)) {}
+        size_t Write(const void *data, size_t count) override {
+            env_->events.push_back("write " + std::to_string(count));
+            return inner_->Write(data, count);
+        }
+        bool Flush() override { return inner_->Flush(); }
+
+    private:
+        PacingEnv *env_;
+        std::unique_ptr<ByteStream> inner_;
+    };
+};
+
+class PrintJobsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = TheTemplate();
+        std::memset(&TheTemplate(), 0, sizeof(PrintTemplate));
+        InvoiceTemplate &t = TheTemplate().invoice;
+        t.lineWidth = 40;
+        t.lineSpacing = 24;
+        t.feedToTearOffset = 30;
+        t.feedBeforeTear = 120;
+        t.copyCount = 3;
+        capture_ = dir_.Write("capture.prn", "");
+    }
+    void TearDown() override { TheTemplate() = saved_; }
+
+    void Open() { ASSERT_EQ(printer.OpenDevice("LPT:" + capture_), 1); }
+    std::string Wire() const { return ReadFile(capture_); }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> out;
+        for (const RecordingEnv::Message &m : env.messages()) out.push_back(Utf8(m.text) + "/" + std::to_string(m.icon));
+        return out;
+    }
+    static std::string Message(const char *gbk) { return Utf8(gbk) + "/1"; }
+
+    PacingEnv env;
+    CBillPrinter printer{&env};
+    SummaryRecord summary{};
+
+private:
+    PrintTemplate saved_;
+    TempDir dir_;
+    std::string capture_;
+};
+
+TEST(PackDateTime, PacksTheLayoutsFieldForm) {
+    const uint8_t date[6] = {0x20, 0x09, 0x12, 0x31, 0x23, 0x59};
+    EXPECT_EQ(PackDateTime(date), 10288635u);
+    const uint8_t otherCentury[6] = {0x19, 0x09, 0x12, 0x31, 0x23, 0x59};
+    EXPECT_EQ(PackDateTime(otherCentury), 10288635u);
+}
+
+TEST_F(PrintJobsTest, PageGoesOutInElevenByteChunksWithAPauseAfterEach) {
+    Open();
+    const std::string page = "ABCDEFGHIJKLMNOPQRSTUVW";  // 23 bytes
+    ASSERT_EQ(printer.SendPage(reinterpret_cast<const uint8_t *>(page.data()), 23), 1);
+    EXPECT_EQ(env.events, (std::vector<std::string>{"write 11", "pause 50", "write 11", "pause 50", "write 1",
+                                                    "pause 50", "write 3"}));
+    EXPECT_EQ(Wire(), page + kFeedBeforeTear);
+}
+
+TEST_F(PrintJobsTest, EmptyPageAndClosedDevice) {
+    const uint8_t byte = 'A';
+    EXPECT_EQ(printer.SendPage(&byte, 1), 0);
+    Open();
+    EXPECT_EQ(printer.SendPage(&byte, 0), 1);
+    EXPECT_EQ(Wire(), kFeedBeforeTear);
+    EXPECT_TRUE(env.pauses().empty());
+    printer.CloseDevice();
+    EXPECT_EQ(printer.SendPage(&byte, 1), 0);
+    EXPECT_EQ(Wire(), kFeedBeforeTear);
+}
+
+TEST_F(PrintJobsTest, ShortSerialChunkClearsBothBuffersAndEndsTheSend) {
+    int master = -1, slave = -1;
+    char name[256];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    close(slave);
+    ASSERT_EQ(printer.OpenDevice(std::string("COM:") + name), 1);
+    env.ClearRecords();
+    env.LimitWrites(5);
+    const std::string page(23, 'x');
+    EXPECT_EQ(printer.SendPage(reinterpret_cast<const uint8_t *>(page.data()), 23), 0);
+    EXPECT_EQ(env.calls(), (std::vector<std::string>{"Serial.Write", "Serial.ClearReceiveBuffer",
+                                                     "Serial.ClearTransmitBuffer"}));
+    EXPECT_TRUE(env.pauses().empty());
+    printer.CloseDevice();
+    close(master);
+}
+
+TEST_F(PrintJobsTest, InvoiceWithNoCopiesSendsOnlyThePreamble) {
+    Open();
+    TheTemplate().invoice.copyCount = 0;
+    InvoiceRecord record{};
+    record.CopyKind = 1;
+    EXPECT_EQ(printer.PrintInvoice(record, 1), 1);
+    EXPECT_EQ(Wire(), kPreamble);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(PrintJobsTest, CopiesAreLimitedToThreeAndOnlyTheFirstIsCut) {
+    TemplateElement &taxNo = TheTemplate().invoice.elements[ElementTaxNo - 1];
+    taxNo.col = 1;
+    taxNo.row = 1;
+    taxNo.lines = 1;
+    taxNo.width = 20;
+    const std::string page = " T\n" + kFeedBeforeTear;
+    struct Case {
+        int copyCount;
+        uint8_t copyMode;
+        int pages;
+        bool cut;
+        uint8_t lastCopyKind;
+    } cases[] = {
+        {5, 1, 3, true, 3},   // at most three copies: kinds 1, 3, 3
+        {3, 2, 1, false, 2},  // single-copy mode: one electronic-stub copy, never cut
+        {1, 3, 1, true, 1},
+    };
+    for (const Case &c : cases) {
+        Open();
+        TheTemplate().invoice.copyCount = c.copyCount;
+        InvoiceRecord record{};
+        std::strcpy(record.TaxNo, "T");
+        record.CopyKind = c.copyMode;
+        EXPECT_EQ(printer.PrintInvoice(record, c.copyMode), 1) << c.copyCount;
+        std::string expected = kPreamble + (c.cut ? kCut : "");
+        for (int i = 0; i < c.pages; ++i) expected += page;
+        EXPECT_EQ(Hex(Wire()), Hex(expected)) << c.copyCount << "/" << int(c.copyMode);
+        EXPECT_EQ(record.CopyKind, c.lastCopyKind) << c.copyCount;
+        printer.CloseDevice();
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(PrintJobsTest, InvoicePacksTheIssueDateOnce) {
+    Open();
+    TheTemplate().invoice.copyCount = 0;
+    InvoiceRecord record{};
+    const uint8_t date[7] = {0x20, 0x09, 0x12, 0x31, 0x23, 0x59, 0x77};
+    std::memcpy(record.IssueDate, date, 7);
+    printer.PrintInvoice(record, 1);
+    uint8_t after[7];
+    std::memcpy(after, record.IssueDate, 7);
+    EXPECT_EQ(Hex(std::string(after, after + 7)), "FB FD 9C 00 23 59 77 ");
+}
+
+TEST_F(PrintJobsTest, EmptyInvoicePageFailsThePrint) {
+    // Nothing placed: the page holds no row, so there is nothing to print.
+    Open();
+    InvoiceRecord record{};
+    EXPECT_EQ(printer.PrintInvoice(record, 1), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{Message(gbk::kMsgPrintFailed)});
+    EXPECT_EQ(Wire(), kPreamble + kCut);
+}
+
+TEST_F(PrintJobsTest, SummaryWireOrder) {
+    Open();
+    TemplateElement &count = TheTemplate().summaryLayout1.elements[SummaryVoidCount - 1];
+    count.col = 2;
+    count.row = 2;
+    count.lines = 1;
+    count.width = 10;
+    summary.VoidCount = 3;
+    EXPECT_EQ(printer.PrintSummary(summary, 1), 1);
+    EXPECT_EQ(Wire(), kPreamble + kCut + " \n  3\n" + kFeedBeforeTear);
+    EXPECT_EQ(env.pauses(), std::vector<uint32_t>{50});
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(PrintJobsTest, EmptySummaryStillCutsAndFeeds) {
+    Open();
+    EXPECT_EQ(printer.PrintSummary(summary, 1), 1);
+    EXPECT_EQ(Wire(), kPreamble + kCut + kFeedBeforeTear);
+    EXPECT_EQ(printer.PrintSummary(summary, 0), 1);
+    EXPECT_EQ(Wire(), kPreamble + kCut + kFeedBeforeTear + kPreamble + kFeedBeforeTear);
+}
+
+TEST_F(PrintJobsTest, SummaryFailuresTellTheOperator) {
+    struct Case {
+        const char *what;
+        int col, row, maxLines;
+        const char *message;  // null: none
+    } cases[] = {
+        {"no room on the row", 81, 1, 0, gbk::kMsgTemplateError},
+        {"below the page", 0, 1000, 0, gbk::kMsgSummaryBuffer},
+        {"detail limit left negative", 0, 1, -1, gbk::kMsgSummarySpace},
+        {"name beyond its 52 bytes", 60, 1, 0, nullptr},
+    };
+    Open();
+    for (const Case &c : cases) {
+        TheTemplate().invoice.lineWidth = 80;
+        TheTemplate().invoice.details.maxLines = c.maxLines;
+        std::memset(&TheTemplate().summaryLayout1, 0, sizeof(SummaryTemplate));
+        // The taxpayer name is fitted in print units and placed within 52 bytes.
+        TemplateElement &e = TheTemplate().summaryLayout1.elements[SummaryTaxpayerName - 1];
+        e.col = static_cast<uint16_t>(c.col);
+        e.row = static_cast<uint16_t>(c.row);
+        e.lines = 1;
+        e.width = 50;
+        std::strcpy(summary.TaxpayerName, "X");
+        env.ClearRecords();
+        EXPECT_EQ(printer.PrintSummary(summary, 1), 0) << c.what;
+        const std::vector<std::string> expected =
+            c.message ? std::vector<std::string>{Message(c.message)} : std::vector<std::string>{};
+        EXPECT_EQ(Messages(), expected) << c.what;
+    }
+}
+
+TEST_F(PrintJobsTest, SummaryOnAClosedDevice) {
+    EXPECT_EQ(printer.PrintSummary(summary, 1), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{Message(gbk::kMsgSendFailed)});
+}
+
+}  // namespace
+}  // namespace invoiceprint
