@@ -12,7 +12,6 @@
 
 #include "common/GbkLiterals.h"
 #include "data/RecordPacking.h"
-#include "engine/DateTimePacking.h"
 
 namespace bench {
 
@@ -62,11 +61,6 @@ BenchInvoice::BenchInvoice(int items) {
     for (int i = 0; i < items; ++i) data_.AddItem(kNames[i % 2], "2", "25.00", "50.00");
     data_.TotalFen = 5000 * items;
     invoiceprint::PackInvoiceRecord(record_, data_);
-    uint8_t date[sizeof record_.IssueDate];
-    std::memcpy(date, record_.IssueDate, sizeof date);
-    const uint32_t packed = invoiceprint::PackDateTime(date);
-    std::memcpy(date, &packed, sizeof packed);
-    std::memcpy(record_.IssueDate, date, sizeof date);
     record_.CopyKind = 1;
 }
 

@@ -14,7 +14,6 @@
 #include "data/InvoiceData.h"
 #include "data/RecordPacking.h"
 #include "engine/BillPrinter.h"
-#include "engine/DateTimePacking.h"
 #include "layout/InvoicePage.h"
 #include "template/PrintTemplate.h"
 
@@ -27,12 +26,6 @@ void ComposeCopies(const CPrintData &document) {
     ReadInvoiceData(document, data);
     InvoiceRecord record;
     PackInvoiceRecord(record, data);
-
-    uint8_t issueDate[sizeof record.IssueDate];
-    std::memcpy(issueDate, record.IssueDate, sizeof issueDate);
-    const uint32_t packed = PackDateTime(issueDate);
-    std::memcpy(issueDate, &packed, sizeof packed);
-    std::memcpy(record.IssueDate, issueDate, sizeof issueDate);
 
     for (uint8_t copyKind : {1, 3, 2}) {
         record.CopyKind = copyKind;

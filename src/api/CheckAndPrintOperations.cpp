@@ -17,8 +17,6 @@ namespace invoiceprint {
 namespace {
 
 constexpr int kCheckGeneralError = -6;
-// Paper fed ahead of every summary report, before the job's own commands.
-constexpr int kSummaryLeadDots = 108;
 
 struct CheckOutcome {
     int result = kCheckGeneralError;
@@ -80,9 +78,8 @@ int CInvoicePrint::PrintInvoice(IPrintData *document) {
         ReadInvoiceData(*doc, *data);
         InvoiceRecord record;
         PackInvoiceRecord(record, *data);
-        // The job rewrites the copy kind for every copy; the host's value selects the mode.
-        const uint8_t copyMode = record.CopyKind;
-        return engine->PrintInvoice(record, copyMode);
+        // The job sets the copy kind of every copy; the host's value selects the mode.
+        return engine->PrintInvoice(record, record.CopyKind);
     });
 }
 
@@ -92,10 +89,9 @@ int CInvoicePrint::PrintSummary(IPrintData *document) {
         if (doc == nullptr) return 0;
         CSummaryData data;
         ReadSummaryData(*doc, data);
-        engine->FeedDots(kSummaryLeadDots);
         SummaryRecord record;
         PackSummaryRecord(record, data);
-        return engine->PrintSummary(record, 1);
+        return engine->PrintSummaryReport(record);
     });
 }
 

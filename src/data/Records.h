@@ -42,7 +42,7 @@ struct InvoiceRecord {
     uint8_t MachineNo[8];     // "机器号码", BCD, up to 16 digits
     char PayeeName[201];      // "收款方名称"
     char TaxNo[21];           // "税号"
-    uint8_t IssueDate[7];     // "开票日期" BCD YYYYMMDDhhmm; the job puts the packed date in bytes 0..3
+    uint8_t IssueDate[7];     // "开票日期" BCD YYYYMMDDhhmm (see IssueDate.h)
     char Issuer[11];          // "开票人"
     char PayerName[201];      // "付款方名称"
     int32_t TotalFen;         // "合计小写"

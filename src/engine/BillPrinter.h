@@ -57,7 +57,12 @@ public:
     int IsTemplateLoaded() const { return templateLoaded; }
 
     // Print jobs (PrintJobs.cpp).
-    int PrintInvoice(InvoiceRecord &record, uint8_t copyMode);
+    // The invoice in its copies (copyMode 2: one copy of kind 2; else first, later copies). The
+    // record is the host's and stays as it is.
+    int PrintInvoice(const InvoiceRecord &record, uint8_t copyMode);
+    // The host's summary report: the lead feed, then PrintSummary with the cut first.
+    int PrintSummaryReport(const SummaryRecord &record);
+    // One summary page: preamble, page, cut first when cutFirst is not 0, feed to the tear line.
     int PrintSummary(const SummaryRecord &record, int cutFirst);
     int SendPage(const uint8_t *data, int length);
 

@@ -3,7 +3,6 @@
 
 #include "common/GbkLiterals.h"
 #include "engine/BillPrinter.h"
-#include "engine/DateTimePacking.h"
 #include "engine/PageCompaction.h"
 #include "layout/InvoicePage.h"
 #include "platform/Env.h"
@@ -23,6 +22,8 @@ constexpr uint8_t kCopyFirst = 1;
 constexpr uint8_t kCopySingle = 2;
 constexpr uint8_t kCopyLater = 3;
 constexpr int kMaxCopies = 3;
+// Paper fed ahead of every summary report the host asks for, before the job's own commands.
+constexpr int kSummaryLeadDots = 108;
 
 enum class JobKind { Invoice, Summary };
 
@@ -45,27 +46,23 @@ int ClampToBuffer(int length) { return length > kPageBufferSize ? kPageBufferSiz
 
 }  // namespace
 
-int CBillPrinter::PrintInvoice(InvoiceRecord &record, uint8_t copyMode) {
+int CBillPrinter::PrintInvoice(const InvoiceRecord &record, uint8_t copyMode) {
     SendJobPreamble();
     const int copies = TheTemplate().invoice.copyCount;
 
-    uint8_t issueDate[sizeof(record.IssueDate)];
-    std::memcpy(issueDate, record.IssueDate, sizeof issueDate);
-    const uint32_t packed = PackDateTime(issueDate);
-    std::memcpy(issueDate, &packed, sizeof packed);
-    std::memcpy(record.IssueDate, issueDate, sizeof issueDate);
-
+    // Each copy is the host's record with its own copy kind; nothing else of it changes.
+    InvoiceRecord copy = record;
     for (int i = 0; i < kMaxCopies && i < copies; ++i) {
         if (copyMode == kCopySingle) {
-            record.CopyKind = kCopySingle;
+            copy.CopyKind = kCopySingle;
         } else if (i == 0) {
-            record.CopyKind = kCopyFirst;
+            copy.CopyKind = kCopyFirst;
             FeedAndCut();
         } else {
-            record.CopyKind = kCopyLater;
+            copy.CopyKind = kCopyLater;
         }
         pageBuffer.fill(0);
-        const int composed = ComposeInvoicePage(record, pageBuffer.data(), kPageBufferSize, 1);
+        const int composed = ComposeInvoicePage(copy, pageBuffer.data(), kPageBufferSize, 1);
         if (composed < 0) {
             if (const char *message = LayoutFailureMessage(JobKind::Invoice, composed)) {
                 env_->OperatorMessage(message, 1);
@@ -84,6 +81,11 @@ int CBillPrinter::PrintInvoice(InvoiceRecord &record, uint8_t copyMode) {
         if (copyMode == kCopySingle) return 1;
     }
     return 1;
+}
+
+int CBillPrinter::PrintSummaryReport(const SummaryRecord &record) {
+    FeedDots(kSummaryLeadDots);
+    return PrintSummary(record, 1);
 }
 
 int CBillPrinter::PrintSummary(const SummaryRecord &record, int cutFirst) {

@@ -5,7 +5,7 @@
 
 #include "common/GbkLiterals.h"
 #include "layout/AmountText.h"
-#include "layout/DateText.h"
+#include "layout/NumberText.h"
 #include "layout/ElementCursor.h"
 #include "layout/ItemDetails.h"
 #include "layout/TextBuffer.h"
@@ -301,10 +301,10 @@ int LayoutIssueDate(CElementLayout &e) {
     int64_t avail = e.element_.width;
     if (avail + start > e.lineWidth_) avail = int64_t{e.lineWidth_} - start;
     if (avail < 1) return kResultTemplateError;
-    uint8_t issueDate[7];
+    IssueDateBcd issueDate;
     std::memcpy(issueDate, e.record_.IssueDate, sizeof issueDate);
     NumberText date;
-    FormatIssueDate(PackedIssueDate(issueDate), TheTemplate().invoice.printIssueTime != 0, date);
+    FormatIssueDate(PrintedIssueDate(issueDate), TheTemplate().invoice.printIssueTime != 0, date);
     text.Append(date.Text());
     int32_t cursor = 0;
     int r = e.Start(cursor);

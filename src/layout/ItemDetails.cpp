@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/GbkLiterals.h"
-#include "layout/DateText.h"
+#include "layout/NumberText.h"
 #include "layout/InvoiceElements.h"
 #include "layout/TextOps.h"
 #include "template/PrintTemplate.h"

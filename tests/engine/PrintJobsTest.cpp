@@ -9,7 +9,6 @@
 
 #include "common/GbkLiterals.h"
 #include "engine/BillPrinter.h"
-#include "engine/DateTimePacking.h"
 #include "layout/PageModel.h"
 #include "support/RecordingEnv.h"
 #include "support/JobFixtures.h"
@@ -93,13 +92,6 @@ private:
     std::string capture_;
 };
 
-TEST(PackDateTime, PacksTheLayoutsFieldForm) {
-    const uint8_t date[6] = {0x20, 0x09, 0x12, 0x31, 0x23, 0x59};
-    EXPECT_EQ(PackDateTime(date), 10288635u);
-    const uint8_t otherCentury[6] = {0x19, 0x09, 0x12, 0x31, 0x23, 0x59};
-    EXPECT_EQ(PackDateTime(otherCentury), 10288635u);
-}
-
 TEST_F(PrintJobsTest, PageGoesOutInElevenByteChunksWithAPauseAfterEach) {
     Open();
     const std::string page = "ABCDEFGHIJKLMNOPQRSTUVW";  // 23 bytes
@@ -160,11 +152,10 @@ TEST_F(PrintJobsTest, CopiesAreLimitedToThreeAndOnlyTheFirstIsCut) {
         uint8_t copyMode;
         int pages;
         bool cut;
-        uint8_t lastCopyKind;
     } cases[] = {
-        {5, 1, 3, true, 3},   // at most three copies: kinds 1, 3, 3
-        {3, 2, 1, false, 2},  // single-copy mode: one electronic-stub copy, never cut
-        {1, 3, 1, true, 1},
+        {5, 1, 3, true},   // at most three copies: kinds 1, 3, 3 (the golden captures show them)
+        {3, 2, 1, false},  // single-copy mode: one electronic-stub copy, never cut
+        {1, 3, 1, true},
     };
     for (const Case &c : cases) {
         Open();
@@ -176,22 +167,26 @@ TEST_F(PrintJobsTest, CopiesAreLimitedToThreeAndOnlyTheFirstIsCut) {
         std::string expected = kPreamble + (c.cut ? kCut : "");
         for (int i = 0; i < c.pages; ++i) expected += page;
         EXPECT_EQ(Hex(Wire()), Hex(expected)) << c.copyCount << "/" << int(c.copyMode);
-        EXPECT_EQ(record.CopyKind, c.lastCopyKind) << c.copyCount;
+        EXPECT_EQ(record.CopyKind, c.copyMode) << "the job prints copies of the record";
         printer.CloseDevice();
     }
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(PrintJobsTest, InvoicePacksTheIssueDateOnce) {
+TEST_F(PrintJobsTest, InvoiceLeavesTheCallersRecordAlone) {
+    // The job prints copies of the record, setting only their copy kind; the caller's record,
+    // issue date and copy kind included, is what it was.
     Open();
-    TheTemplate().invoice.copyCount = 0;
+    TheTemplate().invoice.copyCount = 3;
     InvoiceRecord record{};
     const uint8_t date[7] = {0x20, 0x09, 0x12, 0x31, 0x23, 0x59, 0x77};
     std::memcpy(record.IssueDate, date, 7);
+    record.CopyKind = 1;
     printer.PrintInvoice(record, 1);
     uint8_t after[7];
     std::memcpy(after, record.IssueDate, 7);
-    EXPECT_EQ(Hex(std::string(after, after + 7)), "FB FD 9C 00 23 59 77 ");
+    EXPECT_EQ(Hex(std::string(after, after + 7)), "20 09 12 31 23 59 77 ");
+    EXPECT_EQ(record.CopyKind, 1);
 }
 
 TEST_F(PrintJobsTest, EmptyInvoicePageFailsThePrint) {

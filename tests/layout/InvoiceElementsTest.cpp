@@ -136,7 +136,7 @@ TEST_F(InvoiceElementsTest, TotalsInFiguresAndWords) {
 TEST_F(InvoiceElementsTest, IssueDateWithAndWithoutTime) {
     PlaceElement(ElementIssueDate, 12, 1, 1, 16, "Date 开票日期:");
     InvoiceFixture f;
-    f.Issued(0x00A43245);  // 2010-04-06 09:05
+    f.Issued({0x20, 0x10, 0x04, 0x06, 0x09, 0x05, 0});  // 2010-04-06 09:05
     EXPECT_EQ(Compose(f).Row(1), std::string(12, ' ') + "2010/04/06" + std::string(18, ' '));
     T().invoice.printIssueTime = 1;
     T().invoice.printCaptions = 1;

@@ -3,6 +3,7 @@
 #define INVOICEPRINT_TESTS_LAYOUT_INVOICEPAGEFIXTURES_H
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -39,9 +40,10 @@ public:
     InvoiceFixture &Issuer(const std::string &utf8) { return Text(record_.Issuer, sizeof record_.Issuer, Gbk(utf8)); }
     // 16 BCD digits.
     InvoiceFixture &Machine(const uint8_t (&bcd)[8]) { std::memcpy(record_.MachineNo, bcd, 8); return *this; }
-    // The packed issue date, written out by hand (see DateTextTest for how the fields lie).
-    InvoiceFixture &Issued(uint32_t packed) {
-        for (int i = 0; i < 4; ++i) record_.IssueDate[i] = static_cast<uint8_t>(packed >> (8 * i));
+    // The record's issue date as its BCD bytes (century, year, month, day, hour, minute, spare),
+    // written out by hand.
+    InvoiceFixture &Issued(const std::array<uint8_t, 7> &bcd) {
+        std::memcpy(record_.IssueDate, bcd.data(), bcd.size());
         return *this;
     }
     InvoiceFixture &Fiscal(uint32_t high, uint32_t low) {
@@ -70,7 +72,7 @@ public:
             .Payer("李明")
             .TaxNo("310101123456789")
             .Issuer("王芳")
-            .Issued(0x00A43245)  // 2010-04-06 09:05
+            .Issued({0x20, 0x10, 0x04, 0x06, 0x09, 0x05, 0})  // 2010-04-06 09:05
             .Fiscal(1234567890, 42);
     }
 

@@ -1,4 +1,5 @@
-#include "layout/DateText.h"
+// The invoice's number formats, written into bounded text buffers.
+#include "layout/NumberText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,28 +8,9 @@
 
 namespace invoiceprint {
 
-uint8_t ToBcdByte(uint32_t value) {
-    uint32_t v = value & 0xFF;
-    return static_cast<uint8_t>(((v / 10) << 4) | (v % 10));
-}
-
 void ReverseBytes(uint8_t *dst, const uint8_t *src, int n) {
     if (n < 0 || n > 12) return;
     for (int i = 0; i < n; ++i) dst[i] = src[n - 1 - i];
-}
-
-void UnpackDateTime(std::array<uint8_t, 6> &out, uint32_t packed) {
-    out[0] = 0x20;
-    out[1] = ToBcdByte(packed >> 20);
-    out[2] = ToBcdByte((packed >> 16) & 0xF);
-    out[3] = ToBcdByte((packed >> 11) & 0x1F);
-    out[4] = ToBcdByte((packed >> 6) & 0x1F);
-    out[5] = ToBcdByte(packed & 0x3F);
-}
-
-uint32_t PackedIssueDate(const uint8_t (&issueDate)[7]) {
-    return static_cast<uint32_t>(issueDate[0]) | static_cast<uint32_t>(issueDate[1]) << 8 |
-           static_cast<uint32_t>(issueDate[2]) << 16 | static_cast<uint32_t>(issueDate[3]) << 24;
 }
 
 namespace {
@@ -102,9 +84,7 @@ void FormatTotalFigures(int32_t fen, bool refund, NumberText &out) {
     AppendYuan(static_cast<uint32_t>(fen), out);
 }
 
-void FormatIssueDate(uint32_t packed, bool withTime, NumberText &out) {
-    std::array<uint8_t, 6> b{};
-    UnpackDateTime(b, packed);
+void FormatIssueDate(const IssueDateDigits &b, bool withTime, NumberText &out) {
     char text[24];
     if (withTime) {
         std::snprintf(text, sizeof text, "%02X%02X/%02X/%02X %02X:%02X", b[0], b[1], b[2], b[3], b[4], b[5]);

@@ -1,11 +1,12 @@
-// The packed issue date and the number formats of the invoice: invoice number, machine number,
-// fiscal code, amounts in figures and the issue date.
-#ifndef INVOICEPRINT_LAYOUT_DATETEXT_H
-#define INVOICEPRINT_LAYOUT_DATETEXT_H
+// The number formats of the invoice: invoice number, machine number, fiscal code, amounts in
+// figures and the issue date.
+#ifndef INVOICEPRINT_LAYOUT_NUMBERTEXT_H
+#define INVOICEPRINT_LAYOUT_NUMBERTEXT_H
 
 #include <array>
 #include <cstdint>
 
+#include "data/IssueDate.h"
 #include "layout/TextBuffer.h"
 
 namespace invoiceprint {
@@ -13,20 +14,9 @@ namespace invoiceprint {
 // Room for any one formatted number or date.
 using NumberText = CTextBuffer<40>;
 
-// BCD of value's low 8 bits, meant for 0..99: 59 gives 0x59.
-uint8_t ToBcdByte(uint32_t value);
-
 // dst[i] = src[n - 1 - i] for i < n; n is at most 12 (larger n reverses nothing). dst and src
 // must not overlap.
 void ReverseBytes(uint8_t *dst, const uint8_t *src, int n);
-
-// Turns the packed date-time YY << 20 | MM << 16 | DD << 11 | hh << 6 | mm into six BCD bytes:
-// 0x20 (the century), YY, MM, DD, hh, mm.
-void UnpackDateTime(std::array<uint8_t, 6> &out, uint32_t packed);
-
-// The packed date-time the print job stores, little-endian, in the first four bytes of an
-// InvoiceRecord's IssueDate.
-uint32_t PackedIssueDate(const uint8_t (&issueDate)[7]);
 
 // "%08lu" of the number taken as unsigned: 123 gives 00000123.
 void FormatInvoiceNo(int32_t invoiceNo, NumberText &out);
@@ -44,9 +34,9 @@ void FormatItemAmount(int32_t fen, NumberText &out);
 // "￥%s%d.%02d" with "-" for a refund: ￥-123.45.
 void FormatTotalFigures(int32_t fen, bool refund, NumberText &out);
 
-// 20YY/MM/DD, or 20YY/MM/DD hh:mm when withTime, from the packed date-time.
-void FormatIssueDate(uint32_t packed, bool withTime, NumberText &out);
+// 20YY/MM/DD, or 20YY/MM/DD hh:mm when withTime, from the printed digits of the date.
+void FormatIssueDate(const IssueDateDigits &digits, bool withTime, NumberText &out);
 
 }  // namespace invoiceprint
 
-#endif  // INVOICEPRINT_LAYOUT_DATETEXT_H
+#endif  // INVOICEPRINT_LAYOUT_NUMBERTEXT_H
