@@ -2,7 +2,7 @@
 // reads the document into its data holder, packs the record and runs one engine job.
 #include <memory>
 
-#include "api/InvoicePrint.h"
+#include "api/InvoicePrintObject.h"
 #include "common/GbkLiterals.h"
 #include "data/DocumentReaders.h"
 #include "data/DocumentRegistry.h"

@@ -1,6 +1,6 @@
 // The three document factories. They make the same kind of document: which one made it does not
 // matter to the operation that later takes it, and the document outlives this object.
-#include "api/InvoicePrint.h"
+#include "api/InvoicePrintObject.h"
 #include "data/PrintData.h"
 
 namespace invoiceprint {

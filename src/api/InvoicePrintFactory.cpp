@@ -1,5 +1,5 @@
 // The library's one export.
-#include "api/InvoicePrint.h"
+#include "api/InvoicePrintObject.h"
 #include "platform/Export.h"
 
 extern "C" INVOICEPRINT_EXPORT IInvoicePrint *CreateInvoicePrint(void) {

@@ -16,7 +16,7 @@ constexpr SerialTimeouts kPortTimeouts = {100, 60000, 10000, 10, 5000};
 
 }  // namespace
 
-CBillPrinter::CBillPrinter(Env *env) : env_(env != nullptr ? env : Env::Default()) {}
+CBillPrinter::CBillPrinter(Env *environment) : env(environment != nullptr ? environment : Env::Default()) {}
 
 CBillPrinter::~CBillPrinter() {
     templateLoaded = 0;
@@ -40,12 +40,12 @@ int CBillPrinter::OpenDevice(const std::string &name) {
     if (kind == DeviceStream) {
         if (deviceStream) return 1;
         if (!ProbeDevice()) return 0;
-        deviceStream = env_->OpenStream(openedDevicePath);
+        deviceStream = env->OpenStream(openedDevicePath);
         return deviceStream ? 1 : 0;
     }
 
     if (!serialChannel) {
-        serialChannel.reset(new (std::nothrow) CSerialChannel(env_));
+        serialChannel.reset(new (std::nothrow) CSerialChannel(env));
         if (!serialChannel) return 0;
     }
     return OpenSerialPort();
@@ -64,7 +64,7 @@ int CBillPrinter::OpenSerialPort() {
 
 int CBillPrinter::ProbeDevice() {
     if (openedDevicePath.empty()) return 0;
-    return env_->ProbeDevice(openedDevicePath) ? 1 : 0;
+    return env->ProbeDevice(openedDevicePath) ? 1 : 0;
 }
 
 void CBillPrinter::CloseDevice() {

@@ -28,8 +28,8 @@ constexpr int kPageBufferSize = 18432;
 
 class CBillPrinter {
 public:
-    // env is borrowed and must outlive the engine; null means Env::Default().
-    explicit CBillPrinter(Env *env = nullptr);
+    // environment is borrowed and must outlive the engine; null means Env::Default().
+    explicit CBillPrinter(Env *environment = nullptr);
     virtual ~CBillPrinter();  // templateLoaded := 0, then CloseDevice
     CBillPrinter(const CBillPrinter &) = delete;
     CBillPrinter &operator=(const CBillPrinter &) = delete;
@@ -74,7 +74,6 @@ public:
     // last given (kept when the open fails, cleared by CloseDevice) with the path it resolved to.
     DeviceKind OpenedDeviceKind() const { return static_cast<DeviceKind>(deviceKind); }
     const std::string &OpenedDeviceName() const { return openedDeviceName; }
-    Env *env() const { return env_; }
 
 private:
     int OpenSerialPort();
@@ -90,7 +89,7 @@ private:
     std::string openedDeviceName;
     std::string openedDevicePath;  // empty when the name maps to no device
     int32_t deviceKind = DeviceNone;
-    Env *env_;
+    Env *env;
 };
 
 }  // namespace invoiceprint

@@ -65,17 +65,17 @@ int CBillPrinter::PrintInvoice(const InvoiceRecord &record, uint8_t copyMode) {
         const int composed = ComposeInvoicePage(copy, pageBuffer.data(), kPageBufferSize, 1);
         if (composed < 0) {
             if (const char *message = LayoutFailureMessage(JobKind::Invoice, composed)) {
-                env_->OperatorMessage(message, 1);
+                env->OperatorMessage(message, 1);
             }
             return 0;
         }
         const int length = CompactPageLines(pageBuffer.data(), ClampToBuffer(composed), LineWidth());
         if (length <= 0) {
-            env_->OperatorMessage(gbk::kMsgPrintFailed, 1);
+            env->OperatorMessage(gbk::kMsgPrintFailed, 1);
             return 0;
         }
         if (!SendPage(pageBuffer.data(), length)) {
-            env_->OperatorMessage(gbk::kMsgSendFailed, 1);
+            env->OperatorMessage(gbk::kMsgSendFailed, 1);
             return 0;
         }
         if (copyMode == kCopySingle) return 1;
@@ -94,7 +94,7 @@ int CBillPrinter::PrintSummary(const SummaryRecord &record, int cutFirst) {
     const int composed = ComposeSummaryPage(record, pageBuffer.data(), kPageBufferSize);
     if (composed < 0) {
         if (const char *message = LayoutFailureMessage(JobKind::Summary, composed)) {
-            env_->OperatorMessage(message, 1);
+            env->OperatorMessage(message, 1);
         }
         return 0;
     }
@@ -102,7 +102,7 @@ int CBillPrinter::PrintSummary(const SummaryRecord &record, int cutFirst) {
     const int length = CompactPageLines(pageBuffer.data(), ClampToBuffer(composed), LineWidth());
     if (cutFirst != 0) FeedAndCut();
     if (!SendPage(pageBuffer.data(), length)) {
-        env_->OperatorMessage(gbk::kMsgSendFailed, 1);
+        env->OperatorMessage(gbk::kMsgSendFailed, 1);
         return 0;
     }
     return 1;
@@ -115,7 +115,7 @@ int CBillPrinter::SendPage(const uint8_t *data, int length) {
         // A short serial chunk leaves the printer mid-line; both driver buffers are cleared so
         // nothing stale follows on the next job.
         if (!WriteToDevice(data + offset, n, true)) return 0;
-        env_->Pause(kChunkPauseMs);
+        env->Pause(kChunkPauseMs);
     }
     FeedBeforeTear();
     return 1;

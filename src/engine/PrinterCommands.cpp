@@ -60,7 +60,7 @@ int CBillPrinter::InitializePrinter() {
     sequence.Add(BuildMarkPosition, 1, 0, invoice.headMarkOffsetLow, invoice.headMarkOffsetHigh);
     sequence.Add(BuildMarkPosition, 2, 0, invoice.tearMarkOffsetLow, invoice.tearMarkOffsetHigh);
     if (SendBytes(sequence.data(), sequence.length()) == 0) {
-        env()->OperatorMessage(gbk::kMsgInitFailed, 0);
+        env->OperatorMessage(gbk::kMsgInitFailed, 0);
         return 0;
     }
     return 1;
@@ -119,7 +119,7 @@ int CBillPrinter::PrintLineRepeated(const char *text, int count) {
         // A printer that stops taking bytes ends the test print at once rather than reporting
         // lines it never printed.
         if (WriteToDevice(line.data(), static_cast<int>(line.size()), false) == 0) return 0;
-        env()->Pause(kTestLinePauseMs);
+        env->Pause(kTestLinePauseMs);
     }
     FeedBeforeTear();
     return 1;

@@ -21,7 +21,7 @@ int CBillPrinter::LoadTemplate(const char *path) {
     std::array<char, kTemplateFileLimit + 1> buffer{};
     // An unreadable or oversized file changes nothing: the template in force stays in force and
     // so does the flag.
-    if (env_->ReadWholeFile(path, buffer.data(), kTemplateFileLimit) == 0) return 0;
+    if (env->ReadWholeFile(path, buffer.data(), kTemplateFileLimit) == 0) return 0;
 
     // A NUL in the file ends the text there.
     int length = static_cast<int>(strnlen(buffer.data(), kTemplateFileLimit));

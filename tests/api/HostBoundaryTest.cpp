@@ -6,7 +6,7 @@
 #include <string>
 
 #include "api/AllocationFaults.h"
-#include "api/InvoicePrint.h"
+#include "api/InvoicePrintObject.h"
 #include "support/RecordingEnv.h"
 #include "support/GbkText.h"
 #include "support/TestFiles.h"

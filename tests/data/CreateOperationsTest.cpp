@@ -1,7 +1,7 @@
 // The create operations hand out live, empty documents that outlive the object that made them.
 #include <gtest/gtest.h>
 
-#include "api/InvoicePrint.h"
+#include "api/InvoicePrintObject.h"
 #include "data/DocumentRegistry.h"
 #include "data/PrintData.h"
 

@@ -1,4 +1,4 @@
-#include "api/InvoicePrint.h"
+#include "api/InvoicePrintObject.h"
 
 #include <new>
 

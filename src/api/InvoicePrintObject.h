@@ -4,11 +4,11 @@
 // No exception leaves an IInvoicePrint operation: each one catches everything at its boundary
 // (GuardHostCall) and answers with its failure result.
 //
-// The operations live by subject: InvoicePrint.cpp (errors, lifetime, commands),
+// The operations live by subject: InvoicePrintObject.cpp (errors, lifetime, commands),
 // CreateOperations.cpp (the three document factories), CheckAndPrintOperations.cpp (check and
 // prints).
-#ifndef INVOICEPRINT_API_INVOICEPRINT_H
-#define INVOICEPRINT_API_INVOICEPRINT_H
+#ifndef INVOICEPRINT_API_INVOICEPRINTOBJECT_H
+#define INVOICEPRINT_API_INVOICEPRINTOBJECT_H
 
 #include <memory>
 #include <string>
@@ -71,4 +71,4 @@ private:
 
 }  // namespace invoiceprint
 
-#endif  // INVOICEPRINT_API_INVOICEPRINT_H
+#endif  // INVOICEPRINT_API_INVOICEPRINTOBJECT_H
