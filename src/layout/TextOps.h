@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 
+#include "common/GbkBytes.h"
+
 namespace invoiceprint {
 
 // A writable run of bytes: one page row's text (lineWidth bytes) or a row image. A default
@@ -34,8 +36,8 @@ constexpr int kUnitsPerHanzi = 16;
 // The most bytes a unit-fitted piece can take: 26 two-byte characters.
 constexpr int kUnitLineEnd = 52;
 
-// True when b starts a two-byte character.
-inline bool IsLeadByte(uint8_t b) { return b > 0x80; }
+// True when b starts a two-byte character (the printed-text rule of common/GbkBytes.h).
+inline bool IsLeadByte(uint8_t b) { return StartsPrintedPair(b); }
 
 // 1 when the first n bytes of text end on the first byte of a two-byte character, else 0
 // (also 0 when text is shorter than n bytes).

@@ -6,23 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/GbkBytes.h"
+
 namespace invoiceprint {
 namespace {
 
 constexpr char kTab = '\t';
-
-bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
-
-// Length of the GBK character starting at text[i] within a text of length bytes: 2 for a lead
-// byte followed by a trail byte, else 1.
-size_t CharLength(const char *text, size_t i, size_t length) {
-    if (i + 1 < length && IsLeadByte(static_cast<unsigned char>(text[i])) &&
-        IsTrailByte(static_cast<unsigned char>(text[i + 1]))) {
-        return 2;
-    }
-    return 1;
-}
 
 // One line as the lookups see it: leading blanks skipped, cut at the window (never inside a
 // character) so that no line of any length can overrun the work area.
@@ -57,7 +46,7 @@ IndexedLine IndexLine(const char *line) {
     if (out.length > static_cast<size_t>(kTemplateLineWindow)) {
         i = 0;
         while (i < out.length) {
-            size_t step = CharLength(line, i, out.length);
+            size_t step = GbkCharLength(line, i, out.length);
             if (i + step > static_cast<size_t>(kTemplateLineWindow)) break;
             i += step;
         }
@@ -65,7 +54,7 @@ IndexedLine IndexLine(const char *line) {
     out.window = i;
     if (std::memchr(line, '[', out.window) != nullptr) {
         for (size_t j = 0; j < out.window;) {
-            size_t step = CharLength(line, j, out.window);
+            size_t step = GbkCharLength(line, j, out.window);
             if (step == 1 && line[j] == '[') {
                 out.bracket = true;
                 break;

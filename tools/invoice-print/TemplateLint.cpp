@@ -17,6 +17,7 @@
 #include "TemplateScan.h"
 #include "TemplateSchema.h"
 #include "TextCodec.h"
+#include "common/GbkBytes.h"
 #include "layout/CommandRows.h"
 #include "template/TemplateLoader.h"
 #include "template/TemplateReader.h"
@@ -46,7 +47,7 @@ std::string Quote(const std::string &gbk) { return "\"" + Utf8(gbk) + "\""; }
 std::vector<std::string> Characters(const std::string &gbk) {
     std::vector<std::string> out;
     for (size_t i = 0; i < gbk.size();) {
-        const size_t n = static_cast<unsigned char>(gbk[i]) >= 0x81 && i + 1 < gbk.size() ? 2 : 1;
+        const size_t n = GbkCharLength(gbk.data(), i, gbk.size());
         out.push_back(gbk.substr(i, n));
         i += n;
     }

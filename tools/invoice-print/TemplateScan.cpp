@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TextCodec.h"
+#include "common/GbkBytes.h"
 
 namespace invoiceprint {
 namespace {
@@ -70,13 +71,8 @@ std::string Trim(const std::string &text) {
 
 // Finds the first "[" that is a character of its own, not the second byte of a GBK character.
 size_t FindOpenBracket(const std::string &text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x81 && i + 1 < text.size()) {
-            ++i;
-            continue;
-        }
-        if (byte == '[') return i;
+    for (size_t i = 0; i < text.size(); i += GbkCharLength(text.data(), i, text.size())) {
+        if (text[i] == '[') return i;
     }
     return std::string::npos;
 }
@@ -102,7 +98,7 @@ public:
                        " bytes long after its leading blanks; only the first 255 take part in matching");
         }
         for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '[' && IsGbkTrailByte(text, i)) {
+            if (text[i] == '[' && IsSecondByteOfCharacter(text, i)) {
                 Remark(number, false,
                        "the character \"" + GbkToUtf8Text(text.substr(i - 1, 2)) +
                            "\" has \"[\" as its second byte; a reader that tests bytes ends the section here");
@@ -158,15 +154,12 @@ private:
 
 }  // namespace
 
-bool IsGbkTrailByte(const std::string &text, size_t at) {
+bool IsSecondByteOfCharacter(const std::string &text, size_t at) {
     size_t i = 0;
     while (i < at) {
-        if (static_cast<unsigned char>(text[i]) >= 0x81) {
-            if (i + 1 == at) return true;
-            i += 2;
-        } else {
-            ++i;
-        }
+        const size_t n = GbkCharLength(text.data(), i, text.size());
+        if (n == 2 && i + 1 == at) return true;
+        i += n;
     }
     return false;
 }

@@ -50,7 +50,7 @@ struct ScannedTemplate {
 ScannedTemplate ScanTemplateText(const std::string &text);
 
 // True when byte at of text is the second byte of a two-byte GBK character.
-bool IsGbkTrailByte(const std::string &text, size_t at);
+bool IsSecondByteOfCharacter(const std::string &text, size_t at);
 
 }  // namespace invoiceprint
 

@@ -1,5 +1,7 @@
 #include "EscPosDecoder.h"
 
+#include "common/GbkBytes.h"
+
 #include <cstdio>
 
 namespace invoiceprint {
@@ -13,8 +15,6 @@ constexpr unsigned char kFs = 0x1C;
 constexpr unsigned char kGs = 0x1D;
 
 bool IsSingleByteText(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
-bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-bool IsTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE); }
 
 std::string Hex(const std::string &bytes) {
     std::string out;
@@ -101,7 +101,7 @@ private:
 
     void Step() {
         const unsigned char c = At(pos_);
-        if (IsSingleByteText(c) || IsLeadByte(c)) {
+        if (IsSingleByteText(c) || IsGbkLeadByte(c)) {
             Text();
         } else if (c == kLf) {
             Emit(EscPosKind::LineFeed, 1);
@@ -127,7 +127,7 @@ private:
             const unsigned char c = At(end);
             if (IsSingleByteText(c)) {
                 end += 1;
-            } else if (IsLeadByte(c) && end + 1 < data_.size() && IsTrailByte(At(end + 1))) {
+            } else if (IsGbkLeadByte(c) && end + 1 < data_.size() && IsGbkTrailByte(At(end + 1))) {
                 end += 2;
             } else {
                 break;
