@@ -1,6 +1,8 @@
-// Conversions between the terminal's UTF-8 and the library's GBK (code page 936), through iconv.
-#ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_TEXTCODEC_H
-#define INVOICEPRINT_TOOLS_INVOICEPRINT_TEXTCODEC_H
+// Conversions between the terminal's UTF-8 and the library's GBK (code page 936), through iconv:
+// the one converter of the tools (invoice-print and the virtual printer). Each thread keeps one
+// descriptor per direction, so converting a page character by character stays cheap.
+#ifndef INVOICEPRINT_TOOLS_COMMON_TEXTCODEC_H
+#define INVOICEPRINT_TOOLS_COMMON_TEXTCODEC_H
 
 #include <string>
 
@@ -18,6 +20,9 @@ std::string GbkToUtf8Text(const std::string &gbk);
 // with its offset in *badOffset.
 bool GbkToUtf8Strict(const std::string &gbk, std::string *out, size_t *badOffset);
 
+// The Unicode code points of GBK text; false when it is not all GBK (*out is then unspecified).
+bool GbkToCodePoints(const std::string &gbk, std::u32string *out);
+
 }  // namespace invoiceprint
 
-#endif  // INVOICEPRINT_TOOLS_INVOICEPRINT_TEXTCODEC_H
+#endif  // INVOICEPRINT_TOOLS_COMMON_TEXTCODEC_H

@@ -57,7 +57,7 @@ std::string Utf8Character(const std::string &text, size_t at) {
 }  // namespace
 
 bool Utf8ToGbk(const std::string &utf8, std::string *out, std::string *error) {
-    Converter converter("GBK", "UTF-8");
+    static thread_local Converter converter("GBK", "UTF-8");
     if (!converter.Valid()) {
         *error = "this system's iconv cannot convert UTF-8 to GBK";
         return false;
@@ -68,7 +68,7 @@ bool Utf8ToGbk(const std::string &utf8, std::string *out, std::string *error) {
     if (stop == EILSEQ) {
         // iconv gives EILSEQ both for bad UTF-8 and for a character GBK lacks; tell them apart
         // by asking whether the character is UTF-8 at all.
-        Converter check("UTF-32LE", "UTF-8");
+        static thread_local Converter check("UTF-32LE", "UTF-8");
         std::string ignored;
         int checkStop = 0;
         const std::string character = Utf8Character(utf8, done);
@@ -84,7 +84,7 @@ bool Utf8ToGbk(const std::string &utf8, std::string *out, std::string *error) {
 }
 
 bool GbkToUtf8Strict(const std::string &gbk, std::string *out, size_t *badOffset) {
-    Converter converter("UTF-8", "GBK");
+    static thread_local Converter converter("UTF-8", "GBK");
     int stop = 0;
     const size_t done = converter.Valid() ? converter.Convert(gbk, out, &stop) : 0;
     if (converter.Valid() && stop == 0) return true;
@@ -109,6 +109,21 @@ std::string GbkToUtf8Text(const std::string &gbk) {
         rest.erase(0, bad + 1);
     }
     return result;
+}
+
+bool GbkToCodePoints(const std::string &gbk, std::u32string *out) {
+    static thread_local Converter converter("UTF-32LE", "GBK");
+    std::string bytes;
+    int stop = 0;
+    if (!converter.Valid()) return false;
+    converter.Convert(gbk, &bytes, &stop);
+    if (stop != 0 || bytes.size() % 4 != 0) return false;
+    out->clear();
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+        const auto byte = [&bytes, i](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[i + k])); };
+        out->push_back(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
+    }
+    return true;
 }
 
 }  // namespace invoiceprint
