@@ -6,21 +6,16 @@
 #include "engine/BillPrinter.h"
 #include "platform/Env.h"
 #include "template/TemplateLoader.h"
+#include "template/TemplateSchema.h"
 
 namespace invoiceprint {
-namespace {
-
-// A template file holds at most this many bytes less one: the last byte of the buffer stays the
-// terminating zero.
-constexpr size_t kTemplateFileLimit = 10240;
-
-}  // namespace
-
 int CBillPrinter::LoadTemplate(const char *path) {
     if (path == nullptr) return 0;
     std::array<char, kTemplateFileLimit + 1> buffer{};
     // An unreadable or oversized file changes nothing: the template in force stays in force and
     // so does the flag.
+    // A file of kTemplateFileLimit bytes or more is refused: the last byte of the buffer stays
+    // the terminating zero.
     if (env->ReadWholeFile(path, buffer.data(), kTemplateFileLimit) == 0) return 0;
 
     // A NUL in the file ends the text there.

@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "layout/PageModel.h"
+#include "template/TemplateSchema.h"
 
 namespace invoiceprint {
 
 // The work area of one command row.
-constexpr int kCommandBytesCapacity = 80;
+constexpr int kCommandBytesCapacity = static_cast<int>(kTemplateCommandByteLimit);
 
 // Decodes the hexadecimal text[0, textLength): "0x"/"0X" is skipped, every other non-digit is
 // ignored and does not break a pair, a trailing odd digit is dropped. capacity holds the room in

@@ -10,30 +10,19 @@
 
 #include "common/GbkLiterals.h"
 #include "template/TemplateReader.h"
+#include "template/TemplateSchema.h"
 
 namespace invoiceprint {
 namespace {
 
 // Text settings are read into 201 bytes: a value of up to 200 bytes is stored, a longer one
 // leaves the default.
-constexpr int kTextValueSize = kTemplateTextSize - 1;
+constexpr int kTextValueSize = static_cast<int>(kTemplateTextLimit) + 1;
 constexpr int kColumnOrderSize = static_cast<int>(sizeof(DetailArea::columnOrder));
 constexpr char kDefaultColumnOrder[] = "1234";
 constexpr std::string_view kBlockEnd = "+++end";
 // The marker stands on a line of its own: the next block starts after its CR LF.
 constexpr size_t kMarkerAndLineEnd = 6 + 2;
-
-constexpr std::array<const char *, kInvoiceElementCount> kInvoiceElementSections = {
-    gbk::kSecTitle,    gbk::kSecInvoiceNo, gbk::kSecMachineNo,    gbk::kSecPayee,
-    gbk::kSecTaxNo,    gbk::kSecIssueDate, gbk::kSecCashier,      gbk::kSecPayer,
-    gbk::kSecBankCard, gbk::kSecTotalFigures, gbk::kSecTotalWords, gbk::kSecFiscalCode};
-
-constexpr std::array<const char *, kSummaryElementCount> kSummaryElementSections = {
-    gbk::kSecSumTitle,       gbk::kSecSumTaxpayer,     gbk::kSecSumTaxNo,
-    gbk::kSecSumMachineNo,   gbk::kSecSumPeriodStart,  gbk::kSecSumPeriodEnd,
-    gbk::kSecSumInvoiceCode, gbk::kSecSumFirstNo,      gbk::kSecSumLastNo,
-    gbk::kSecSumNormalCount, gbk::kSecSumNormalAmount, gbk::kSecSumVoidCount,
-    gbk::kSecSumRefundCount, gbk::kSecSumRefundAmount, gbk::kSecSumStatTime};
 
 // Lookups of one section with the widths of the fields they fill: unsigned fields keep the low
 // bits of the number read.

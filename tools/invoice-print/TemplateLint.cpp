@@ -18,20 +18,18 @@
 #include "TemplateSchema.h"
 #include "TextCodec.h"
 #include "common/GbkBytes.h"
+#include "engine/BillPrinter.h"
 #include "layout/CommandRows.h"
 #include "template/TemplateLoader.h"
+#include "template/TemplateSchema.h"
 #include "template/TemplateReader.h"
 
 namespace invoiceprint {
 namespace {
 
-// The engine refuses a template file of this size or more.
-constexpr size_t kTemplateFileLimit = 10240;
-constexpr size_t kTextValueLimit = 200;
-constexpr size_t kCommandByteLimit = 80;
 // The page buffers of a check and of a print.
-constexpr int kCheckBufferBytes = 10240;
-constexpr int kPrintBufferBytes = 18432;
+constexpr int kCheckBufferBytes = kCheckBufferSize;
+constexpr int kPrintBufferBytes = kPageBufferSize;
 
 std::string Gbk(const std::string &utf8) {
     std::string gbk, ignored;
@@ -359,7 +357,7 @@ private:
 
     void CheckValue(const ScannedKey &key, ValueKind kind, const std::string &where) {
         const std::string name = Quote(key.key);
-        if (key.value.size() > kTextValueLimit) {
+        if (key.value.size() > kTemplateTextLimit) {
             Add(key.line, false,
                 "the value of " + name + " is " + std::to_string(key.value.size()) +
                     " bytes; a value longer than 200 bytes is read as empty");
@@ -438,8 +436,8 @@ private:
         }
         if (!stray.empty() || digits % 2 != 0) {
             // Said as the printer gets it: "1B 4G 01" is ESC @, a reset in the middle of the page.
-            uint8_t bytes[kCommandByteLimit];
-            int count = static_cast<int>(kCommandByteLimit);
+            uint8_t bytes[kTemplateCommandByteLimit];
+            int count = static_cast<int>(kTemplateCommandByteLimit);
             ParseHexBytes(hex.data(), static_cast<int>(hex.size()), bytes, count);
             std::string sent;
             for (int i = 0; i < count; ++i) sent += (i ? " " : "") + Hex(bytes[i]);
@@ -453,7 +451,7 @@ private:
             Add(key.line, true, "the command " + Quote(key.key) + " sends the bytes " + (sent.empty() ? "(none)" : sent) +
                                     ": " + why);
         }
-        if (digits / 2 > kCommandByteLimit) {
+        if (digits / 2 > kTemplateCommandByteLimit) {
             Add(key.line, false, "the command " + Quote(key.key) + " is " + std::to_string(digits / 2) +
                                      " bytes; more than 80 and the entry is skipped");
         }

@@ -1,28 +1,23 @@
-// What a print template may hold: the sections of each block and the keys of each section, with
-// the kind of value each key takes. Names are UTF-8; the checker converts them to GBK.
+// What a print template may hold, for the lint: the library's one table of sections and keys
+// (template/TemplateSchema.h) with the names in UTF-8; the checker converts them back to GBK where
+// it matches.
 #ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_TEMPLATESCHEMA_H
 #define INVOICEPRINT_TOOLS_INVOICEPRINT_TEMPLATESCHEMA_H
 
 #include <string>
 #include <vector>
 
+#include "template/TemplateSchema.h"
+
 namespace invoiceprint {
 
-enum class ValueKind {
-    Text,     // at most 200 bytes
-    Int,      // a signed decimal number
-    Byte,     // a number of which only the low 8 bits are sent or stored
-    Uint16,   // a number of which the low 16 bits are stored
-    Order,    // the detail column order: a permutation of "1234"
-    Command,  // "row,hex bytes"
-};
+using ValueKind = TemplateValueKind;
+using SectionRole = TemplateSectionRole;
 
 struct KeySchema {
-    const char *name;
+    std::string name;  // UTF-8
     ValueKind kind;
 };
-
-enum class SectionRole { Properties, Element, Details, Commands, SummaryProperties };
 
 struct SectionSchema {
     std::string name;  // UTF-8
