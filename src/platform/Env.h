@@ -11,7 +11,10 @@
 //   - failures come back as the seam's own PlatformStatus: a PlatformError the engine can act on,
 //     with the system's own number kept only for its text (Env::ErrorText);
 //   - EnvWrapper forwards every call, so an environment overrides only what it changes;
-//   - nothing else of the library includes a system header or sees a system error number.
+//   - the export attribute of the library's one export comes from platform/Export.h;
+//   - a back end supplies Env::Default(), NumberedDevicePath (SystemDevices.h) and its ports and
+//     streams, and nothing else of the library includes a system header or sees a system error
+//     number.
 #ifndef INVOICEPRINT_PLATFORM_ENV_H
 #define INVOICEPRINT_PLATFORM_ENV_H
 
@@ -33,9 +36,6 @@ enum class PlatformError : uint8_t {
     TimedOut,         // a bounded wait ran out
     Other,            // anything else the system refused
 };
-
-// The seam's text for an error code (English, for logs and tools).
-const char *PlatformErrorText(PlatformError error);
 
 // What a call of the seam came to: success, or the seam's code with the system's number behind
 // it (0 when there is none; only Env::ErrorText reads it).
@@ -108,7 +108,8 @@ class Env {
 public:
     virtual ~Env() = default;
 
-    // The POSIX implementation; lives for the whole process.
+    // The back end of the system the library is built for (posix/PosixEnv.cpp on POSIX); lives
+    // for the whole process.
     static Env *Default();
 
     // Opens an existing serial device for reading and writing, exclusively: success and *port,
