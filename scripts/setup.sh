@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode="${1:-run}"
 
-packages=(build-essential cmake ninja-build pkg-config libtinyxml-dev libgtest-dev libgmock-dev
+packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev nlohmann-json3-dev libfreetype-dev libpng-dev fonts-wqy-zenhei)
 if [ "$mode" = test ]; then
     packages+=(clang libclang-rt-14-dev valgrind)

@@ -1,40 +1,26 @@
 #include "data/PrintData.h"
 
+#include <memory>
 #include <new>
-#include <tinyxml.h>
 
 #include "data/CheckItemTable.h"
 #include "data/DocumentRegistry.h"
 #include "data/PrintRow.h"
 
 namespace invoiceprint {
-namespace {
 
-constexpr const char kRowTree[] = "table";
-constexpr const char kValueTree[] = "prt_data";
-constexpr const char kRow[] = "row";
-constexpr const char kSimple[] = "simple";
-
-}  // namespace
-
-CPrintData::CPrintData()
-    : rows_(std::make_unique<TiXmlElement>(kRowTree)), values_(std::make_unique<TiXmlElement>(kValueTree)) {
-    RegisterLiveDocument(this);
-}
+CPrintData::CPrintData() { RegisterLiveDocument(this); }
 
 CPrintData::~CPrintData() { UnregisterLiveDocument(this); }
 
 int CPrintData::Clear() {
-    // Deleting the children leaves the two roots as they were made: empty and without attributes.
-    rows_->Clear();
-    values_->Clear();
-    rowCount_ = 0;
+    store_.Clear();
     return 1;
 }
 
 void CPrintData::Release() { delete this; }
 
-int CPrintData::GetRowCount() { return rowCount_; }
+int CPrintData::GetRowCount() { return store_.RowCount(); }
 
 IPrintRow *CPrintData::NewRow() {
     try {
@@ -49,26 +35,17 @@ int CPrintData::AddRow(IPrintRow *row) {
     // Rows come only from NewRow, and the row is ours to destroy whatever happens below.
     std::unique_ptr<CPrintRow> owned(static_cast<CPrintRow *>(row));
     try {
-        auto element = std::make_unique<TiXmlElement>(kRow);
-        for (const auto &[key, value] : owned->GetValues()) {
-            // The element tree cannot hold a nameless attribute beside others (its attribute set
-            // asserts and aborts the host), and no reader asks for one.
-            if (!key.empty()) element->SetAttribute(key, value);
-        }
-        rows_->LinkEndChild(element.release());
+        store_.AddRow(owned->TakeValues());
     } catch (...) {
         return 0;
     }
-    ++rowCount_;
     return 1;
 }
 
 int CPrintData::SetValue(const char *key, const char *value) {
     if (key == nullptr || value == nullptr) return 1;
     try {
-        auto element = std::make_unique<TiXmlElement>(kSimple);
-        element->SetAttribute(key, value);
-        values_->LinkEndChild(element.release());
+        store_.SetValue(key, value);
     } catch (...) {
         return 0;
     }
@@ -92,29 +69,16 @@ void CPrintData::SetProperty(int number, int value) {
     }
 }
 
-int CPrintData::CountRows() const {
-    int count = 0;
-    for (const TiXmlElement *row = rows_->FirstChildElement(kRow); row != nullptr; row = row->NextSiblingElement(kRow))
-        ++count;
-    return count;
-}
+int CPrintData::CountRows() const { return store_.RowCount(); }
 
 const char *CPrintData::GetValue(const char *key) const {
     if (key == nullptr) return nullptr;
-    for (const TiXmlElement *simple = values_->FirstChildElement(kSimple); simple != nullptr;
-         simple = simple->NextSiblingElement(kSimple)) {
-        if (const char *value = simple->Attribute(key)) return value;
-    }
-    return nullptr;
+    return store_.FindValue(key);
 }
 
 const char *CPrintData::GetRowValue(int position, const char *key) const {
-    if (key == nullptr || position < 0) return "";
-    const TiXmlElement *row = rows_->FirstChildElement(kRow);
-    for (int i = 0; i < position && row != nullptr; ++i) row = row->NextSiblingElement(kRow);
-    if (row == nullptr) return "";
-    const char *value = row->Attribute(key);
-    return value != nullptr ? value : "";
+    if (key == nullptr) return "";
+    return store_.FindRowValue(position, key);
 }
 
 IPrintData *NewPrintDocument() noexcept {

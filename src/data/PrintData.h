@@ -2,18 +2,15 @@
 // and numbered integer properties, and hands it back to be checked or printed. The readers in
 // DocumentReaders.h turn it into a data holder.
 //
-// Simple values and rows live in two in-memory element trees: "prt_data" holds one "simple"
-// element per SetValue call (its one attribute is the key with the value), "table" one "row"
-// element per AddRow call (one attribute per key of the row, keys in ascending byte order).
+// Simple values and rows are kept in a CDocumentStore (DocumentStore.h), which gives the rules
+// for a key set twice, for row order and for the empty key.
 #ifndef INVOICEPRINT_DATA_PRINTDATA_H
 #define INVOICEPRINT_DATA_PRINTDATA_H
 
 #include <cstdint>
-#include <memory>
 
+#include "data/DocumentStore.h"
 #include "invoiceprint/InvoicePrint.h"
-
-class TiXmlElement;
 
 namespace invoiceprint {
 
@@ -48,14 +45,14 @@ public:
     int IsInvoiceBreak(int position) override;                 // the shared check-item table
     void SetProperty(int number, int value) override;          // other numbers are ignored
 
-    // Unregisters the document and deletes both trees.
+    // Unregisters the document; its values and rows go with it.
     virtual ~CPrintData();
 
-    // The number of "row" elements of the row tree; the readers use it.
+    // The number of rows added (the same as GetRowCount); the readers use it.
     int CountRows() const;
 
-    // The value of the first "simple" element that carries key, or null when none does (so a key
-    // set twice yields the first value). The pointer stays valid until the document is changed.
+    // The value set first under key, or null when none was set. The pointer stays valid until
+    // the document is changed.
     const char *GetValue(const char *key) const;
 
     // The value of key in the row at position (0 = first added); "" when the row does not exist
@@ -66,9 +63,7 @@ public:
 
 private:
     PrintDataProperties properties_;
-    std::unique_ptr<TiXmlElement> rows_;    // "table"
-    std::unique_ptr<TiXmlElement> values_;  // "prt_data"
-    int rowCount_ = 0;
+    CDocumentStore store_;
 };
 
 // A new empty document as the host receives it from the create operations, or null when memory

@@ -2,9 +2,9 @@
 #ifndef INVOICEPRINT_DATA_PRINTROW_H
 #define INVOICEPRINT_DATA_PRINTROW_H
 
-#include <map>
-#include <string>
+#include <utility>
 
+#include "data/DocumentStore.h"
 #include "invoiceprint/InvoicePrint.h"
 
 namespace invoiceprint {
@@ -12,7 +12,7 @@ namespace invoiceprint {
 class CPrintRow final : public IPrintRow {
 public:
     // Keys are kept in ascending byte order.
-    using Values = std::map<std::string, std::string>;
+    using Values = TextMap;
 
     CPrintRow() = default;
     CPrintRow(const CPrintRow &) = delete;
@@ -24,7 +24,8 @@ public:
 
     virtual ~CPrintRow() = default;
 
-    const Values &GetValues() const { return values_; }
+    // Hands the row's values over to the document that adds it; the row is empty afterwards.
+    Values TakeValues() { return std::move(values_); }
 
 private:
     Values values_;
