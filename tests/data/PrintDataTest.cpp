@@ -1,9 +1,10 @@
-// Documents as the host fills them: the element trees behind SetValue and AddRow, the
+// Documents as the host fills them: the values and rows behind SetValue and AddRow, the
 // properties, the live-document registry and the invoice breaks of the shared check table.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <tuple>
 
 #include "data/CheckItemTable.h"
@@ -73,6 +74,52 @@ TEST(PrintDataTest, RowsKeepTheirOrderAndTheLastValueOfAKey) {
     };
     for (const auto &c : cases)
         EXPECT_STREQ(inner.GetRowValue(c.position, c.key), c.value) << c.position << " " << (c.key ? c.key : "null");
+}
+
+TEST(PrintDataTest, EmptyKeysAndKeysThatArePrefixesOfOthers) {
+    Document document = NewDocument();
+    document->SetValue("", "empty");
+    document->SetValue("ab", "two");
+    document->SetValue("a", "one");
+    document->SetValue("", "again");
+    // A row's empty key beside others: the others are kept, the empty one never reads back.
+    IPrintRow *row = document->NewRow();
+    row->SetValue("", "dropped");
+    row->SetValue("a", "r1");
+    row->SetValue("a\xFF", "r2");
+    EXPECT_EQ(document->AddRow(row), 1);
+
+    const CPrintData &inner = Inner(document);
+    struct {
+        const char *key;
+        const char *value;  // null: no simple value
+        const char *rowValue;
+    } const cases[] = {
+        {"", "empty", ""}, {"a", "one", "r1"}, {"ab", "two", ""}, {"a\xFF", nullptr, "r2"}, {"abc", nullptr, ""},
+        {"b", nullptr, ""},
+    };
+    for (const auto &c : cases) {
+        if (c.value == nullptr)
+            EXPECT_EQ(inner.GetValue(c.key), nullptr) << c.key;
+        else
+            EXPECT_STREQ(inner.GetValue(c.key), c.value) << c.key;
+        EXPECT_STREQ(inner.GetRowValue(0, c.key), c.rowValue) << c.key;
+    }
+}
+
+TEST(PrintDataTest, EveryRowOfALongDocumentReadsAtItsPosition) {
+    Document document = NewDocument();
+    constexpr int kRows = 5000;
+    for (int i = 0; i < kRows; ++i) {
+        IPrintRow *row = document->NewRow();
+        row->SetValue("n", std::to_string(i).c_str());
+        ASSERT_EQ(document->AddRow(row), 1);
+    }
+    const CPrintData &inner = Inner(document);
+    EXPECT_EQ(document->GetRowCount(), kRows);
+    EXPECT_EQ(inner.CountRows(), kRows);
+    for (int i = 0; i < kRows; ++i) ASSERT_EQ(inner.GetRowValue(i, "n"), std::to_string(i)) << i;
+    EXPECT_STREQ(inner.GetRowValue(kRows, "n"), "");
 }
 
 TEST(PrintDataTest, PropertiesStartValuesAndUnknownNumbers) {

@@ -87,6 +87,30 @@ TEST_F(ToolInstallTest, InstalledLibraryHoldsNoTestCode) {
     EXPECT_EQ(ReadFile(symbols), "CreateInvoicePrint\n");
 }
 
+// The library needs nothing beyond the C and C++ run-times (and a sanitizer build's own), so a
+// host installs no other package for it, and the .pc file asks a host to link nothing more.
+TEST_F(ToolInstallTest, InstalledLibraryNeedsOnlyTheRunTimes) {
+    ASSERT_TRUE(installed_);
+    const std::string needed = dir_->File("needed.txt");
+    ASSERT_EQ(Shell("readelf -d " + Quoted(prefix_ + "/lib/libinvoiceprint.so.1") +
+                    " | sed -n 's/.*(NEEDED).*\\[\\(.*\\)\\]/\\1/p' > " + Quoted(needed)),
+              0);
+    const std::string libraries = ReadFile(needed);
+    EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+    std::string::size_type start = 0;
+    for (std::string::size_type end; (end = libraries.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string library = libraries.substr(start, end - start);
+        bool allowed = false;
+        for (const char *runTime : {"libc.so", "libm.so", "libdl.so", "libstdc++.so", "libgcc_s.so", "libasan.so",
+                                    "libubsan.so", "ld-linux"})
+            allowed = allowed || library.rfind(runTime, 0) == 0;
+        EXPECT_TRUE(allowed) << library;
+    }
+    const std::string pc = ReadFile(prefix_ + "/lib/pkgconfig/invoiceprint.pc");
+    EXPECT_EQ(pc.find("Requires"), std::string::npos) << pc;
+    EXPECT_NE(pc.find("Libs: -L${libdir} -linvoiceprint\n"), std::string::npos) << pc;
+}
+
 // The installed library is instrumented in a sanitizer build, so a host built against it must be too.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr const char *kHostSanitizeFlags = "-fsanitize=address,undefined";
