@@ -139,6 +139,13 @@ typedef IInvoicePrint *(*CreateInvoicePrintFn)(void);
  * text in UTF-8 to standard error and, when the process has a terminal, waits for Enter. */
 typedef void (*InvoicePrintOperatorMessageFn)(const char *gbkText, int icon);
 #define INVOICEPRINT_OPERATOR_MESSAGE_SYMBOL "InvoicePrintOperatorMessage"
+
+/* Optional progress hook, found the same way. While a page is trickled out to the printer, the
+ * library calls it after each chunk with the bytes of the page sent so far and the page's size
+ * (bytesSent reaches bytesTotal with the last chunk; each copy of an invoice is a page of its
+ * own). It is called on the printing thread and must return promptly. */
+typedef void (*InvoicePrintProgressFn)(int bytesSent, int bytesTotal);
+#define INVOICEPRINT_PROGRESS_SYMBOL "InvoicePrintProgress"
 }
 
 #endif /* INVOICEPRINT_INVOICEPRINT_H */

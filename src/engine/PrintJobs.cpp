@@ -115,6 +115,7 @@ int CBillPrinter::SendPage(const uint8_t *data, int length) {
         // A short serial chunk leaves the printer mid-line; both driver buffers are cleared so
         // nothing stale follows on the next job.
         if (!WriteToDevice(data + offset, n, true)) return 0;
+        env->ReportProgress(offset + n, length);
         env->Pause(kChunkPauseMs);
     }
     FeedBeforeTear();

@@ -129,6 +129,8 @@ public:
     // Shows the operator a modal message (GBK text; icon 1 stop, 0 none) and returns once it
     // has been acknowledged.
     virtual void OperatorMessage(const char *gbkText, int icon) = 0;
+    // Tells the host how far the page send has come: bytesSent of bytesTotal, after each chunk.
+    virtual void ReportProgress(int bytesSent, int bytesTotal) = 0;
     // The system's message for the system code of a status; empty when it has none.
     virtual std::string ErrorText(uint32_t systemCode) = 0;
 };
@@ -150,6 +152,7 @@ public:
     }
     void Pause(uint32_t ms) override { target_->Pause(ms); }
     void OperatorMessage(const char *gbkText, int icon) override { target_->OperatorMessage(gbkText, icon); }
+    void ReportProgress(int bytesSent, int bytesTotal) override { target_->ReportProgress(bytesSent, bytesTotal); }
     std::string ErrorText(uint32_t systemCode) override { return target_->ErrorText(systemCode); }
 
 private:
@@ -167,7 +170,9 @@ struct ResolvedDevice {
 // ...) and "COM:<path>" name a serial port, "LPT<n>" / "LPT<n>:" and "LPT:<path>" a byte stream;
 // <path> stands as given, a numbered port maps to the system's n-th device of the kind. kind is
 // DeviceSerial or DeviceStream by the prefix alone; path is empty when the rest of the name maps to
-// nothing (and the open must fail). Any other prefix gives DeviceNone.
+// nothing (and the open must fail). Any other prefix gives DeviceNone. A stream path
+// "tcp://HOST[:PORT]" (from "LPT:tcp://...") names a network printer, which ProbeDevice and
+// OpenStream reach over TCP where the back end has a network.
 ResolvedDevice ResolveDeviceName(const std::string &name);
 
 }  // namespace invoiceprint

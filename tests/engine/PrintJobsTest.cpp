@@ -41,6 +41,10 @@ public:
         RecordingEnv::Pause(ms);
         events.push_back("pause " + std::to_string(ms));
     }
+    void ReportProgress(int bytesSent, int bytesTotal) override {
+        RecordingEnv::ReportProgress(bytesSent, bytesTotal);
+        events.push_back("progress " + std::to_string(bytesSent) + "/" + std::to_string(bytesTotal));
+    }
 
 private:
     class LoggedStream : public ByteStream {
@@ -92,11 +96,13 @@ private:
     std::string capture_;
 };
 
-TEST_F(PrintJobsTest, PageGoesOutInElevenByteChunksWithAPauseAfterEach) {
+TEST_F(PrintJobsTest, PageGoesOutInElevenByteChunksWithProgressAndAPauseAfterEach) {
     Open();
     const std::string page = "ABCDEFGHIJKLMNOPQRSTUVW";  // 23 bytes
     ASSERT_EQ(printer.SendPage(reinterpret_cast<const uint8_t *>(page.data()), 23), 1);
-    EXPECT_EQ(env.events, (std::vector<std::string>{"write 11", "pause 50", "write 11", "pause 50", "write 1",
+    // The host hears of each chunk once it is out, and not of the feed that follows the page.
+    EXPECT_EQ(env.events, (std::vector<std::string>{"write 11", "progress 11/23", "pause 50", "write 11",
+                                                    "progress 22/23", "pause 50", "write 1", "progress 23/23",
                                                     "pause 50", "write 3"}));
     EXPECT_EQ(Wire(), page + kFeedBeforeTear);
 }
@@ -108,6 +114,7 @@ TEST_F(PrintJobsTest, EmptyPageAndClosedDevice) {
     EXPECT_EQ(printer.SendPage(&byte, 0), 1);
     EXPECT_EQ(Wire(), kFeedBeforeTear);
     EXPECT_TRUE(env.pauses().empty());
+    EXPECT_TRUE(env.progress().empty());
     printer.CloseDevice();
     EXPECT_EQ(printer.SendPage(&byte, 1), 0);
     EXPECT_EQ(Wire(), kFeedBeforeTear);
@@ -126,6 +133,7 @@ TEST_F(PrintJobsTest, ShortSerialChunkClearsBothBuffersAndEndsTheSend) {
     EXPECT_EQ(env.calls(), (std::vector<std::string>{"Serial.Write", "Serial.ClearReceiveBuffer",
                                                      "Serial.ClearTransmitBuffer"}));
     EXPECT_TRUE(env.pauses().empty());
+    EXPECT_TRUE(env.progress().empty());
     printer.CloseDevice();
     close(master);
 }

@@ -20,6 +20,7 @@ TEST(DeviceNamesTest, MapsHostNamesToDevices) {
         {"LPT3:", DeviceStream, "/dev/lp2"},
         {"LPT:/dev/usb/lp0", DeviceStream, "/dev/usb/lp0"},
         {"LPT:capture.prn", DeviceStream, "capture.prn"},
+        {"LPT:tcp://192.168.1.87", DeviceStream, "tcp://192.168.1.87"},
     };
     for (const auto &c : cases) {
         const ResolvedDevice device = ResolveDeviceName(c.name);

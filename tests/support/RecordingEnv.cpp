@@ -123,6 +123,10 @@ void RecordingEnv::OperatorMessage(const char *gbkText, int icon) {
     messages_.push_back(Message{gbkText != nullptr ? gbkText : "", icon});
 }
 
+void RecordingEnv::ReportProgress(int bytesSent, int bytesTotal) {
+    progress_.push_back(Progress{bytesSent, bytesTotal});
+}
+
 int RecordingEnv::CountCalls(const std::string &name) const {
     return static_cast<int>(std::count(calls_.begin(), calls_.end(), name));
 }
@@ -130,6 +134,7 @@ int RecordingEnv::CountCalls(const std::string &name) const {
 void RecordingEnv::ClearRecords() {
     pauses_.clear();
     messages_.clear();
+    progress_.clear();
     calls_.clear();
 }
 

@@ -1,7 +1,7 @@
-// An Env for unit tests. It records pauses and operator messages instead of sleeping and
-// showing them, and passes every device and file call through to a wrapped Env (the default one
-// unless told otherwise), logging each so a test can check the order of calls on a real
-// pseudo-terminal or file. Faults can be injected at the seam: a refused serial call, a capped
+// An Env for unit tests. It records pauses, operator messages and progress reports instead of
+// sleeping, showing and reporting them, and passes every device and file call through to a
+// wrapped Env (the default one unless told otherwise), logging each so a test can check the order
+// of calls on a real pseudo-terminal or file. Faults can be injected at the seam: a refused serial call, a capped
 // write, a failing flush, an exception or an allocation failure thrown from inside a call.
 //
 // Call names in calls(), as CallName gives them: "ProbeDevice", "OpenStream", "Stream.Write",
@@ -51,6 +51,10 @@ public:
         std::string text;  // GBK, as the library passed it
         int icon;
     };
+    struct Progress {
+        int bytesSent;
+        int bytesTotal;
+    };
 
     // base is borrowed; null means Env::Default().
     explicit RecordingEnv(Env *base = nullptr);
@@ -61,15 +65,17 @@ public:
     int ReadWholeFile(const std::string &path, char *buffer, size_t size) override;
     void Pause(uint32_t ms) override;
     void OperatorMessage(const char *gbkText, int icon) override;
+    void ReportProgress(int bytesSent, int bytesTotal) override;
 
     const std::vector<uint32_t> &pauses() const { return pauses_; }
     const std::vector<Message> &messages() const { return messages_; }
+    const std::vector<Progress> &progress() const { return progress_; }
     const std::vector<std::string> &calls() const { return calls_; }
     // The calls named name, in order, counted.
     int CountCalls(const std::string &name) const;
     const SerialLineSettings &lastLineSettings() const { return lastLineSettings_; }
     const SerialTimeouts &lastTimeouts() const { return lastTimeouts_; }
-    // Forgets pauses, messages and calls; injected faults stay.
+    // Forgets pauses, messages, progress and calls; injected faults stay.
     void ClearRecords();
 
     // From now on call fails with error without reaching the device; PlatformError::None removes
@@ -103,6 +109,7 @@ public:
 private:
     std::vector<uint32_t> pauses_;
     std::vector<Message> messages_;
+    std::vector<Progress> progress_;
     std::vector<std::string> calls_;
     std::array<PlatformError, kEnvCallCount> faults_{};
     uint32_t writeLimit_ = UINT32_MAX;

@@ -1,5 +1,6 @@
-// The POSIX Env: devices through termios and stdio, time through the monotonic clock, operator
-// messages through the host's hook or the terminal, numbered devices under /dev.
+// The POSIX Env: devices through termios, stdio and TCP sockets, time through the monotonic
+// clock, operator messages and progress through the host's hooks or the terminal, numbered
+// devices under /dev.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -10,10 +11,13 @@
 
 #include "platform/Env.h"
 #include "platform/SystemDevices.h"
+#include "platform/TcpAddress.h"
 #include "platform/posix/OperatorMessage.h"
 #include "platform/posix/PosixByteStream.h"
 #include "platform/posix/PosixDevice.h"
 #include "platform/posix/PosixSerialPort.h"
+#include "platform/posix/PosixTcpStream.h"
+#include "platform/posix/ProgressHook.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace invoiceprint {
@@ -26,6 +30,7 @@ public:
     }
 
     bool ProbeDevice(const std::string &path) override {
+        if (IsTcpDevicePath(path)) return PosixTcpStream::Probe(path);
         // A FIFO is not opened here: a reader whose only writer opens and closes it again sees
         // the end of its input and may stop before the stream is opened. The stream's own
         // write-only open is the test of whether somebody reads it.
@@ -38,6 +43,7 @@ public:
     }
 
     std::unique_ptr<ByteStream> OpenStream(const std::string &path) override {
+        if (IsTcpDevicePath(path)) return PosixTcpStream::Open(path);
         return PosixByteStream::Open(path);
     }
 
@@ -82,6 +88,8 @@ public:
     }
 
     void OperatorMessage(const char *gbkText, int icon) override { ShowOperatorMessage(gbkText, icon); }
+
+    void ReportProgress(int bytesSent, int bytesTotal) override { CallProgressHook(bytesSent, bytesTotal); }
 
     std::string ErrorText(uint32_t systemCode) override {
         const char *text = ::strerrordesc_np(static_cast<int>(systemCode));

@@ -1,0 +1,73 @@
+#include "platform/TcpAddress.h"
+
+namespace invoiceprint {
+namespace {
+
+constexpr char kScheme[] = "tcp://";
+constexpr size_t kSchemeLength = sizeof kScheme - 1;
+
+bool ParsePort(const std::string &digits, uint16_t *port) {
+    // Five digits at most, so the value cannot overflow before it is tested.
+    if (digits.empty() || digits.size() > 5) return false;
+    unsigned value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value == 0 || value > 65535) return false;
+    *port = static_cast<uint16_t>(value);
+    return true;
+}
+
+// Letters, digits, '-', '.' and '_' (found in the names shops give printers): enough for every
+// host name and IPv4 address, and nothing a resolver would read as something else.
+bool IsHostNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
+}
+
+// Hex digits, ':' and '.' (an embedded IPv4 tail), and '%' with a zone such as "eth0".
+bool IsIpv6Byte(char c) { return IsHostNameByte(c) || c == ':' || c == '%'; }
+
+}  // namespace
+
+bool IsTcpDevicePath(const std::string &path) { return path.compare(0, kSchemeLength, kScheme) == 0; }
+
+bool ParseTcpAddress(const std::string &path, TcpAddress *address) {
+    if (!IsTcpDevicePath(path)) return false;
+    const std::string rest = path.substr(kSchemeLength);
+    TcpAddress parsed;
+    std::string portText;
+    bool hasPort = false;
+    if (!rest.empty() && rest[0] == '[') {
+        const size_t close = rest.find(']');
+        if (close == std::string::npos || close == 1) return false;
+        parsed.host = rest.substr(1, close - 1);
+        parsed.bracketed = true;
+        for (char c : parsed.host) {
+            if (!IsIpv6Byte(c)) return false;
+        }
+        const std::string after = rest.substr(close + 1);
+        if (!after.empty()) {
+            if (after[0] != ':') return false;
+            portText = after.substr(1);
+            hasPort = true;
+        }
+    } else {
+        const size_t colon = rest.find(':');
+        parsed.host = rest.substr(0, colon);
+        if (colon != std::string::npos) {
+            portText = rest.substr(colon + 1);
+            hasPort = true;
+        }
+        if (parsed.host.empty()) return false;
+        for (char c : parsed.host) {
+            if (!IsHostNameByte(c)) return false;
+        }
+    }
+    if (hasPort && !ParsePort(portText, &parsed.port)) return false;
+    *address = parsed;
+    return true;
+}
+
+}  // namespace invoiceprint

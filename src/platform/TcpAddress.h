@@ -1,0 +1,31 @@
+// The address of a network printer as it stands in a device name after "LPT:":
+// "tcp://HOST[:PORT]", where HOST is an IPv4 address, an IPv6 address in brackets, or a host
+// name, and PORT (1..65535) defaults to 9100, the raw printing port.
+#ifndef INVOICEPRINT_PLATFORM_TCPADDRESS_H
+#define INVOICEPRINT_PLATFORM_TCPADDRESS_H
+
+#include <cstdint>
+#include <string>
+
+namespace invoiceprint {
+
+constexpr uint16_t kRawPrintPort = 9100;
+
+struct TcpAddress {
+    std::string host;      // without the brackets of an IPv6 address
+    uint16_t port = kRawPrintPort;
+    bool bracketed = false;  // written as "[...]": must be an IPv6 address, never looked up
+};
+
+// True when path names a network printer (it begins with "tcp://"), well formed or not.
+bool IsTcpDevicePath(const std::string &path);
+
+// Parses "tcp://HOST[:PORT]". false for anything else: no host, an empty or unbalanced bracket,
+// a bare IPv6 address (its colons would be ambiguous with the port), a port that is not a decimal
+// number from 1 to 65535, a path, query or user part after the host, or a byte that no host name
+// holds. Whether a bracketed host is a valid IPv6 address is left to the connect.
+bool ParseTcpAddress(const std::string &path, TcpAddress *address);
+
+}  // namespace invoiceprint
+
+#endif  // INVOICEPRINT_PLATFORM_TCPADDRESS_H

@@ -1,0 +1,57 @@
+// The network printer behind Env::ProbeDevice and Env::OpenStream for "tcp://HOST[:PORT]" paths:
+// raw bytes on one TCP connection, as bill printers with an Ethernet port take them.
+//
+// Every step is bounded so that a printer that is switched off, unplugged from the network or
+// full cannot hang the till: resolving a host name and connecting share one 5000 ms bound (a
+// literal address needs no resolving); a write may take 5000 ms plus 10 ms a byte and then comes
+// back short; a flush waits, within the same bound, until the printer has acknowledged every byte
+// written. A connection the printer resets fails the write or flush in progress. SIGPIPE never
+// reaches the host.
+#ifndef INVOICEPRINT_PLATFORM_POSIX_POSIXTCPSTREAM_H
+#define INVOICEPRINT_PLATFORM_POSIX_POSIXTCPSTREAM_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Env.h"
+#include "platform/TcpAddress.h"
+#include "platform/posix/UniqueFd.h"
+
+namespace invoiceprint {
+
+// Connects to address within timeoutMs. 0 and *fd (a non-blocking socket without Nagle's delay,
+// so each chunk leaves at once as it would down a serial line), or an errno value: EINVAL for a
+// bracketed host that is no IPv6 address, EHOSTUNREACH for a name that does not resolve,
+// ETIMEDOUT when the bound passed, or the connect's own error (ECONNREFUSED, ...).
+uint32_t ConnectTcp(const TcpAddress &address, uint64_t timeoutMs, UniqueFd *fd);
+
+// The time-out of the probe, the connect and the write time-out's constant part.
+constexpr uint64_t kTcpTimeoutMs = 5000;
+constexpr uint64_t kTcpTimeoutPerByteMs = 10;
+
+class PosixTcpStream : public ByteStream {
+public:
+    // Connects to path ("tcp://..."); nullptr when the path is malformed or the connect fails.
+    static std::unique_ptr<ByteStream> Open(const std::string &path);
+    // Connects to path and closes the connection again: true when the printer accepted it.
+    static bool Probe(const std::string &path);
+    // A connection closed with bytes the printer never acknowledged is reset, so that what is
+    // left of a failed page cannot reach the printer later in front of the next job.
+    ~PosixTcpStream() override;
+
+    size_t Write(const void *data, size_t count) override;
+    bool Flush() override;
+
+private:
+    explicit PosixTcpStream(UniqueFd fd) : fd_(std::move(fd)) {}
+    // The socket's pending error (a reset), cleared by reading it; 0 when there is none.
+    int PendingError() const;
+
+    UniqueFd fd_;
+    uint64_t unflushed_ = 0;  // bytes written since the last successful flush
+};
+
+}  // namespace invoiceprint
+
+#endif  // INVOICEPRINT_PLATFORM_POSIX_POSIXTCPSTREAM_H
