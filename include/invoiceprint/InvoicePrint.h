@@ -24,7 +24,8 @@
 /* Command codes of IInvoicePrint::ExecuteCommand. "text" means the first parameter is the address
  * of a GBK text; "n" the low 8 bits of the first parameter; "count" the second parameter. */
 enum InvoicePrintCommand {
-    InvoicePrintSetDeviceName = 0,        /* text: "COM1", "COM:/dev/ttyUSB0", "LPT1", "LPT:/path" -> 1 */
+    InvoicePrintSetDeviceName = 0,        /* text: "COM1", "COM:/dev/ttyUSB0", "LPT1", "LPT:/path",
+                                             "LPT:tcp://HOST[:PORT]" -> 1 */
     InvoicePrintOpenDevice = 1,           /* -> 1 open, 0 failed */
     InvoicePrintCloseDevice = 2,          /* -> always 1 */
     InvoicePrintIsOpen = 3,               /* -> 1 open, 0 not */

@@ -1,9 +1,11 @@
-// The operator-message hook of the end-to-end test program: the library finds it with dlsym and
-// calls it instead of showing a message, and the tests read back what it was given. Defined once
+// The operator-message and progress hooks of the end-to-end test program: the library finds them
+// with dlsym and calls them instead of showing a message, and the tests read back what they were
+// given. Defined once
 // for the whole test program (OperatorMessageHook.cpp); every end-to-end test can use it.
 #ifndef INVOICEPRINT_TESTS_E2E_OPERATORMESSAGEHOOK_H
 #define INVOICEPRINT_TESTS_E2E_OPERATORMESSAGEHOOK_H
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,16 @@ struct OperatorMessage {
 // Every message since the last ClearOperatorMessages, in order.
 const std::vector<OperatorMessage> &OperatorMessages();
 void ClearOperatorMessages();
+
+struct ProgressCall {
+    int bytesSent;
+    int bytesTotal;
+    std::chrono::steady_clock::time_point at;
+};
+
+// Every call of the progress hook since the last ClearProgressCalls, in order.
+const std::vector<ProgressCall> &ProgressCalls();
+void ClearProgressCalls();
 
 }  // namespace e2e
 

@@ -25,6 +25,7 @@
 #include "support/JobFixtures.h"
 
 #include "support/PseudoTerminal.h"
+#include "support/TcpTestPrinter.h"
 
 namespace {
 
@@ -297,11 +298,31 @@ private:
     std::thread reader_;
 };
 
+// Checks the progress hook's calls of a job: after every chunk of every page, and only then, the
+// bytes of the page sent so far and its size. Returns the pages' sizes.
+std::vector<int> ProgressPages(const std::vector<e2e::ProgressCall> &calls) {
+    std::vector<int> pages;
+    int expectedSent = 0;
+    for (const e2e::ProgressCall &call : calls) {
+        if (expectedSent == 0) pages.push_back(call.bytesTotal);
+        EXPECT_EQ(call.bytesTotal, pages.back());
+        expectedSent = std::min(expectedSent + 11, call.bytesTotal);
+        EXPECT_EQ(call.bytesSent, expectedSent);
+        if (call.bytesSent == call.bytesTotal) expectedSent = 0;
+    }
+    EXPECT_EQ(expectedSent, 0) << "the last page's progress stopped short";
+    size_t chunks = 0;
+    for (int total : pages) chunks += (static_cast<size_t>(total) + 10) / 11;
+    EXPECT_EQ(calls.size(), chunks);
+    return pages;
+}
+
 class PrintEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(Factory(), nullptr) << dlerror();
         e2e::ClearOperatorMessages();
+        e2e::ClearProgressCalls();
         capture = dir.Write("capture.prn", "");
     }
     void UseTemplate(const InvoiceOptions &o = {}) { ASSERT_EQ(host.Load(dir.Write("form.ini", InvoiceTemplate(o))), 1); }
@@ -318,8 +339,15 @@ TEST_F(PrintEndToEnd, ThreeCopyInvoiceOnAFile) {
     OpenCapture();
     Document invoice(host->CreateInvoiceData());
     FillExampleInvoice(invoice);
+    e2e::ClearProgressCalls();
     EXPECT_EQ(host->PrintInvoice(invoice.get()), 1);
     const std::string wire = Wire();
+    // The host's progress hook heard of each page, whose sizes add up to the capture without its
+    // commands.
+    const std::vector<int> pages = ProgressPages(e2e::ProgressCalls());
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(static_cast<size_t>(pages[0] + pages[1] + pages[2]),
+              wire.size() - kPreamble.size() - kCut.size() - 3 * kFeedBeforeTear.size());
     // The cut comes once, before the first copy; each copy ends with the feed before tearing.
     EXPECT_EQ(wire.substr(0, kPreamble.size() + kCut.size()), kPreamble + kCut);
     EXPECT_EQ(Count(wire, kCut), 1u);
@@ -388,6 +416,34 @@ TEST_F(PrintEndToEnd, SummaryOfEachKind) {
         ExpectGolden("summary-kind" + std::to_string(kind) + ".prn", wire);
     }
     EXPECT_TRUE(MessagesUtf8().empty());
+}
+
+// A bill printer on the network, reached over IPv4 and IPv6: the invoice and a summary arrive
+// exactly as on the file device. The second open keeps the connection it has, so the printer
+// sees the probe's empty connection and then the one that carries both jobs.
+TEST_F(PrintEndToEnd, ThreeCopyInvoiceAndSummaryOnANetworkPrinter) {
+    UseTemplate();
+    const std::string golden = ReadFile(GoldenPath("invoice-three-copies.prn")) + ReadFile(GoldenPath("summary-kind0.prn"));
+    for (int family : {AF_INET, AF_INET6}) {
+        testsupport::TcpTestPrinter::Options options;
+        options.family = family;
+        testsupport::TcpTestPrinter printer(options);
+        ASSERT_TRUE(printer.ok());
+        SCOPED_TRACE(printer.DeviceName());
+        ASSERT_EQ(host.Open(printer.DeviceName()), 1);
+        ASSERT_EQ(host.Open(printer.DeviceName()), 1);
+        Document invoice(host->CreateInvoiceData());
+        FillExampleInvoice(invoice);
+        EXPECT_EQ(host->PrintInvoice(invoice.get()), 1);
+        Document summary(host->CreateSummaryData());
+        FillExampleSummary(summary, 0);
+        EXPECT_EQ(host->PrintSummary(summary.get()), 1);
+        host.Command(InvoicePrintCloseDevice);
+        const std::string wire = printer.Finish();
+        EXPECT_EQ(printer.connections(), 2);
+        EXPECT_TRUE(wire == golden) << "received " << Hex(wire) << "\nexpected " << Hex(golden);
+        EXPECT_TRUE(MessagesUtf8().empty());
+    }
 }
 
 TEST_F(PrintEndToEnd, PageIsPacedInRealTime) {

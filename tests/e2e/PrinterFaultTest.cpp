@@ -26,6 +26,7 @@
 #include "support/ProcessCounters.h"
 
 #include "support/PseudoTerminal.h"
+#include "support/TcpTestPrinter.h"
 
 namespace {
 
@@ -79,6 +80,19 @@ std::string FaultTemplate(int copies) {
         "+++end\n[发票汇总]\n+++end\n[发票汇总]\n+++end\n");
 }
 
+// One copy of 100 item rows: some 2.5 KB, twice what the smallest receive buffer of a network
+// printer holds, so a printer that stops reading makes the job stall before its end.
+constexpr int kLongJobItems = 100;
+std::string LongJobTemplate() {
+    return TemplateText(
+        "[发票属性]\n标题=故障\n发票类型=1\n是否打印标题=1\n撕纸前进纸量=144\n发票宽度=24\n行间距=30\n"
+        "发票联数=1\n是否打印分次打印标题=3\n"
+        "[发票号]\n列=0\n行=1\n行数=1\n宽度=16\n标题=号码:\n"
+        "[项目明细]\n列=0\n行=2\n最大打印行数=" + std::to_string(kLongJobItems) + "\n"
+        "商名称宽度=6\n数量宽度=4\n单价宽度=5\n金额宽度=6\n"
+        "+++end\n[发票汇总]\n+++end\n[发票汇总]\n+++end\n");
+}
+
 class Host {
 public:
     Host() : object_(Factory()()) {}
@@ -93,16 +107,17 @@ public:
         Command(InvoicePrintSetDeviceName, device);
         return Command(InvoicePrintOpenDevice);
     }
-    int Print() {
+    // An invoice of the given number of items (at least two).
+    int Print(int items = 2) {
         IPrintData *d = object_->CreateInvoiceData();
         auto set = [d](const char *key, const char *value) { d->SetValue(Gbk(key).c_str(), Gbk(value).c_str()); };
         set("机打号码", "1234");
         set("付款方名称", "个人");
         set("合计小写", "12.50");
         set("开票日期", "201004060905");
-        for (const char *name : {"铅笔", "橡皮"}) {
+        for (int i = 0; i < items; ++i) {
             IPrintRow *row = d->NewRow();
-            row->SetValue(Gbk("名称").c_str(), Gbk(name).c_str());
+            row->SetValue(Gbk("名称").c_str(), Gbk(i % 2 == 0 ? "铅笔" : "橡皮").c_str());
             row->SetValue(Gbk("数量").c_str(), "5");
             row->SetValue(Gbk("单价").c_str(), "1.25");
             row->SetValue(Gbk("金额").c_str(), "6.25");
@@ -236,12 +251,13 @@ protected:
     std::string TemplatePath(int copies) { return dir.Write("form" + std::to_string(copies) + ".ini", FaultTemplate(copies)); }
 
     // What a healthy printer receives for the job: the same job on a file.
-    std::string HealthyStream(int copies) {
+    std::string HealthyStream(int copies) { return HealthyStream(TemplatePath(copies), 2); }
+    std::string HealthyStream(const std::string &templatePath, int items) {
         const std::string capture = dir.Write("healthy.prn", "");
         Host host;
-        EXPECT_EQ(host.Command(InvoicePrintLoadTemplate, TemplatePath(copies)), 1);
+        EXPECT_EQ(host.Command(InvoicePrintLoadTemplate, templatePath), 1);
         EXPECT_EQ(host.Open("LPT:" + capture), 1);
-        EXPECT_EQ(host.Print(), 1);
+        EXPECT_EQ(host.Print(items), 1);
         host.Release();
         e2e::ClearOperatorMessages();
         return ReadFile(capture);
@@ -399,6 +415,92 @@ TEST_F(PrinterFault, MissingDeviceIsRefused) {
     }
     // The probe only opens what exists: a refused open creates nothing.
     EXPECT_NE(access(dir.File("not-yet-created.prn").c_str(), F_OK), 0);
+}
+
+using testsupport::TcpTestPrinter;
+
+// A network printer takes the start of the job and then stops reading (its small receive buffer
+// fills and its window closes, so the chunk in flight is never acknowledged) or resets the
+// connection. The job fails with its one message within the write time-out of the chunk after
+// the last one the printer took, and no socket is left open on either side.
+TEST_F(PrinterFault, NetworkPrinterStopsReadingOrResetsMidJob) {
+    const std::string form = dir.Write("long.ini", LongJobTemplate());
+    const std::string healthy = HealthyStream(form, kLongJobItems);
+    for (TcpTestPrinter::Fault fault : {TcpTestPrinter::Fault::StopReading, TcpTestPrinter::Fault::Reset}) {
+        const bool stops = fault == TcpTestPrinter::Fault::StopReading;
+        SCOPED_TRACE(stops ? "stops reading" : "resets");
+        e2e::ClearOperatorMessages();
+        e2e::ClearProgressCalls();
+        TcpTestPrinter::Options options;
+        options.fault = fault;
+        options.afterBytes = stops ? 0 : healthy.size() / 2;
+        options.receiveBuffer = 1;  // the system's smallest
+        TcpTestPrinter printer(options);
+        ASSERT_TRUE(printer.ok());
+        fdsBefore = CountOpenFds();
+        int result;
+        Clock::time_point jobEnded;
+        {
+            Host host;
+            ASSERT_EQ(host.Command(InvoicePrintLoadTemplate, form), 1);
+            ASSERT_EQ(host.Open(printer.DeviceName()), 1);
+            result = host.Print(kLongJobItems);
+            jobEnded = Clock::now();
+        }
+        EXPECT_EQ(result, 0);
+        ASSERT_TRUE(printer.faultDone());
+        const auto &progress = e2e::ProgressCalls();
+        const Clock::time_point lastTaken =
+            progress.empty() ? printer.faultAt() : std::max(printer.faultAt(), progress.back().at);
+        EXPECT_LE(jobEnded - lastTaken, kWriteTimeout + kMargin);
+        ExpectOneSendFailureMessage();
+        // Nothing on a network line is cleared, so what arrived is the healthy job's beginning.
+        const std::string received = printer.Finish();
+        EXPECT_LT(received.size(), healthy.size());
+        EXPECT_TRUE(received == healthy.substr(0, received.size()));
+        if (!stops) EXPECT_EQ(received.size(), options.afterBytes);
+        EXPECT_EQ(CountOpenFds(), fdsBefore);
+    }
+    e2e::ClearProgressCalls();
+}
+
+// The probe connects and closes again, so it succeeds only while something listens; nobody
+// listening refuses the connection at once, and a name under .invalid never resolves (the
+// resolver says so at once, or the connect's 5 s bound gives up on it). Each failure is a failed
+// open, and the job then tells the operator once.
+TEST_F(PrinterFault, NetworkPrinterThatIsNotThere) {
+    {
+        TcpTestPrinter printer(TcpTestPrinter::Options{});
+        ASSERT_TRUE(printer.ok());
+        Host host;
+        ASSERT_EQ(host.Open(printer.DeviceName()), 1);
+        EXPECT_EQ(host.Command(InvoicePrintProbeDevice), 1);
+        host.Release();
+        EXPECT_EQ(printer.Finish(), "");
+        EXPECT_EQ(printer.connections(), 3);  // the open's probe, the open, the probe
+    }
+    int closedPort;
+    {
+        TcpTestPrinter gone(TcpTestPrinter::Options{});
+        closedPort = gone.port();
+    }
+    for (const std::string &device :
+         {"LPT:tcp://127.0.0.1:" + std::to_string(closedPort), std::string("LPT:tcp://printer.invalid")}) {
+        SCOPED_TRACE(device);
+        e2e::ClearOperatorMessages();
+        const int fds = CountOpenFds();
+        {
+            Host host;
+            ASSERT_EQ(host.Command(InvoicePrintLoadTemplate, TemplatePath(1)), 1);
+            const auto start = Clock::now();
+            EXPECT_EQ(host.Open(device), 0);
+            EXPECT_EQ(host.Command(InvoicePrintProbeDevice), 0);
+            EXPECT_EQ(host.Print(), 0);
+            EXPECT_LE(Clock::now() - start, 2 * (kWriteTimeout + kMargin));
+        }
+        ExpectOneSendFailureMessage();
+        EXPECT_EQ(CountOpenFds(), fds);
+    }
 }
 
 }  // namespace
