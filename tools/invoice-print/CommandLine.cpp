@@ -82,6 +82,8 @@ const std::vector<CommandInfo> &Commands() {
          "Exit status 0 clean, 1 warnings only, 2 errors.\n"},
         {"view", "CAPTURE [options]", 0, 0, {}, false, "show a capture as the paper it prints",
          "Run \"invoice-print view --help\" for its options.\n"},
+        {"serve", "[options]", 0, 0, {}, false, "a virtual printer on raw TCP or a pseudo-terminal",
+         "Run \"invoice-print serve --help\" for its options.\n"},
     };
     return commands;
 }

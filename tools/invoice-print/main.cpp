@@ -5,6 +5,7 @@
 
 #include "CommandLine.h"
 #include "HostCommands.h"
+#include "ServeCommand.h"
 #include "TemplateLint.h"
 #include "Viewer.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char **argv) {
 
     // The viewer has options of its own, so it gets its arguments as they stand.
     if (!args.empty() && args[0] == "view") return RunViewCommand(argc - 2, argv + 2);
+    if (!args.empty() && args[0] == "serve") return RunServeCommand(std::vector<std::string>(args.begin() + 1, args.end()));
 
     CommandLine line;
     std::string error;
@@ -28,6 +30,8 @@ int main(int argc, char **argv) {
     if (line.help) {
         if (line.command == "view") {
             std::cout << ViewUsage();
+        } else if (line.command == "serve") {
+            std::cout << ServeUsage();
         } else {
             std::cout << UsageText(line.command);
         }
