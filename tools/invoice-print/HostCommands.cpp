@@ -21,6 +21,7 @@
 #include "HostDocument.h"
 #include "LibraryLoader.h"
 #include "OperatorMessages.h"
+#include "ProgressBar.h"
 #include "PrintInterrupt.h"
 #include "TemplateFit.h"
 #include "TextCodec.h"
@@ -395,6 +396,15 @@ std::string Range(const std::pair<int, int> &items) {
     return std::to_string(items.first) + (items.second != items.first ? "-" + std::to_string(items.second) : "");
 }
 
+// The document's CopyMode property (1 when it has none), the last one given counting.
+int CopyMode(const HostDocument &document) {
+    int mode = 1;
+    for (const auto &property : document.properties) {
+        if (property.first == InvoicePrintCopyMode) mode = property.second;
+    }
+    return mode;
+}
+
 int RunPrint(const CommandLine &line, DocumentKind kind, std::ostream &out, std::ostream &err) {
     if (!line.preview.empty() && !line.device.empty()) {
         Fail(kExitUsage, "--preview needs the capture file: leave out --device");
@@ -432,7 +442,9 @@ int RunPrint(const CommandLine &line, DocumentKind kind, std::ostream &out, std:
             if (printed > 0 && PrintInterrupt::Requested()) break;
             Document data(invoice ? printer->CreateInvoiceData() : printer->CreateSummaryData());
             if (!FillPrintData(part.document, data.get())) Fail(kExitFailed, "the library could not create a row");
+            StartProgress(ExpectedPages(line.templatePath, invoice, CopyMode(part.document)));
             const int done = invoice ? printer->PrintInvoice(data.get()) : printer->PrintSummary(data.get());
+            EndProgress();
             if (done != 1) {
                 std::string reason = std::string("the ") + what + " was not printed" + session.MessageHint();
                 if (line.split) {

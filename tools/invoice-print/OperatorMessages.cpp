@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ProgressBar.h"
 #include "TextCodec.h"
 
 namespace invoiceprint {
@@ -16,6 +17,7 @@ int OperatorMessageCount() { return messageCount; }
 
 extern "C" __attribute__((visibility("default"))) void InvoicePrintOperatorMessage(const char *gbkText, int icon) {
     ++invoiceprint::messageCount;
+    invoiceprint::BreakProgressLine();
     const std::string text = invoiceprint::GbkToUtf8Text(gbkText != nullptr ? gbkText : "");
     // Returning is the acknowledgement: a command-line run has nobody to press OK.
     std::fprintf(stderr, "invoice-print: printer message%s: %s\n", icon == 1 ? " (stop)" : "", text.c_str());

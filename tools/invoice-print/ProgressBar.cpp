@@ -1,0 +1,91 @@
+#include "ProgressBar.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "template/PrintTemplate.h"
+#include "template/TemplateLoader.h"
+
+namespace invoiceprint {
+namespace {
+
+constexpr int kBarWidth = 20;
+constexpr int kChunkBytes = 11;
+constexpr int kChunkPauseMs = 50;
+
+struct ProgressState {
+    bool drawing = false;
+    bool lineOpen = false;  // a bar is on the screen without its line end
+    int pages = 0;
+    int page = 0;           // the page being sent, from 1
+    int lastSent = 0;
+};
+
+ProgressState state;
+
+int SecondsLeft(int bytesSent, int bytesTotal, int page, int pages) {
+    // Later copies are about the size of this one.
+    const int bytesLeft = std::max(0, bytesTotal - bytesSent) + std::max(0, pages - page) * bytesTotal;
+    const int chunks = (bytesLeft + kChunkBytes - 1) / kChunkBytes;
+    return (chunks * kChunkPauseMs + 999) / 1000;
+}
+
+}  // namespace
+
+int ExpectedPages(const std::string &templatePath, bool invoice, int copyMode) {
+    if (!invoice || copyMode == 2) return 1;
+    std::ifstream file(templatePath, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto configuration = std::make_unique<PrintTemplate>();
+    if (text.empty() || LoadTemplateText(text.data(), static_cast<int>(text.size()), configuration.get()) != 0) {
+        return 0;
+    }
+    return std::clamp(static_cast<int>(configuration->invoice.copyCount), 0, 3);
+}
+
+std::string ProgressLine(int bytesSent, int bytesTotal, int page, int pages) {
+    const int filled = bytesTotal > 0 ? static_cast<int>(static_cast<long long>(bytesSent) * kBarWidth / bytesTotal) : 0;
+    std::string line = "[" + std::string(static_cast<size_t>(filled), '#') +
+                       std::string(static_cast<size_t>(kBarWidth - filled), '-') + "]  " + std::to_string(bytesSent) +
+                       "/" + std::to_string(bytesTotal) + " bytes";
+    if (pages > 1) line += "  copy " + std::to_string(page) + "/" + std::to_string(pages);
+    line += "  " + std::to_string(SecondsLeft(bytesSent, bytesTotal, page, std::max(pages, page))) + " s left";
+    return line;
+}
+
+void StartProgress(int pages) {
+    state = ProgressState();
+    state.drawing = ::isatty(STDERR_FILENO) != 0;
+    state.pages = pages;
+}
+
+void BreakProgressLine() {
+    if (state.lineOpen) std::fputs("\n", stderr);
+    state.lineOpen = false;
+}
+
+void EndProgress() {
+    if (state.lineOpen) std::fputs("\n", stderr);
+    std::fflush(stderr);
+    state = ProgressState();
+}
+
+}  // namespace invoiceprint
+
+extern "C" __attribute__((visibility("default"))) void InvoicePrintProgress(int bytesSent, int bytesTotal) {
+    using invoiceprint::state;
+    if (!state.drawing) return;
+    // A page starts again from its first chunk.
+    if (bytesSent <= state.lastSent || state.page == 0) ++state.page;
+    state.lastSent = bytesSent;
+    const std::string line = invoiceprint::ProgressLine(bytesSent, bytesTotal, state.page, state.pages);
+    // Erase to the end of the line: a shorter line must not leave the end of the last one.
+    std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
+    std::fflush(stderr);
+    state.lineOpen = true;
+}
