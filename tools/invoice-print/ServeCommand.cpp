@@ -180,7 +180,11 @@ public:
                 // A byte is due every 1000 / slow ms since the job began.
                 const long long due = static_cast<long long>((NowMs() - start) * options_.slow / 1000) - taken;
                 if (due <= 0) {
-                    Wait(nullptr, 0, static_cast<int>(std::max<long long>(1, 1000 / options_.slow)));
+                    // Not reading, but a reset by the host (which has given up on the job) is
+                    // noticed at once; what the connection still holds is lost with it.
+                    pollfd idle{fd_, 0, 0};
+                    const int pause = static_cast<int>(std::max<long long>(1, 1000 / options_.slow));
+                    if (Wait(&idle, 1, pause) > 0 && !pty_ && (idle.revents & POLLERR) != 0) return JobEnd::HostReset;
                     continue;
                 }
                 want = std::min<size_t>(want, static_cast<size_t>(due));

@@ -1,0 +1,319 @@
+// invoice-print serve end to end: the tool prints to it over TCP and over a pseudo-terminal as
+// any host would, it misbehaves on request, takes one job at a time, and ends cleanly on a
+// signal. Also the progress bar of print, seen on a terminal and absent on a file.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "ToolTestSupport.h"
+
+namespace invoiceprint {
+namespace {
+
+using namespace tooltest;
+using Clock = std::chrono::steady_clock;
+
+const char kSendFailed[] = "打印失败！请检查票据打印机。";
+
+// A tool process running in the background with its standard output on a pipe, read line by
+// line against a deadline. Killed at the end if it has not exited by then.
+class Background {
+public:
+    Background(const std::string &dir, const std::vector<std::string> &args) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(127);
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char *> argv{const_cast<char *>(IP_TOOL_PATH)};
+            for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(IP_TOOL_PATH, argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        out_ = out[0];
+    }
+    ~Background() {
+        if (pid_ > 0 && status_ == kRunning) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+    Background(const Background &) = delete;
+    Background &operator=(const Background &) = delete;
+
+    // The next whole line that starts with prefix, skipping others; empty when none comes in time.
+    std::string LineStartingWith(const std::string &prefix, std::chrono::milliseconds within) {
+        const auto deadline = Clock::now() + within;
+        for (;;) {
+            for (size_t end; (end = buffered_.find('\n')) != std::string::npos;) {
+                const std::string line = buffered_.substr(0, end);
+                buffered_.erase(0, end + 1);
+                if (line.compare(0, prefix.size(), prefix) == 0) return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return "";
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char chunk[512];
+            const ssize_t n = read(out_, chunk, sizeof chunk);
+            if (n <= 0) return "";
+            buffered_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    // The device a host prints to, from the "listening on" line.
+    std::string Device(std::chrono::milliseconds within = std::chrono::milliseconds(5000)) {
+        const std::string line = LineStartingWith("listening on ", within);
+        const size_t at = line.find("(device ");
+        return at == std::string::npos ? "" : line.substr(at + 8, line.size() - at - 9);
+    }
+    void Signal(int signal) { kill(pid_, signal); }
+    // The exit status, or -1 when the process has not exited within the bound (it is then killed).
+    int Wait(std::chrono::milliseconds within) {
+        const auto deadline = Clock::now() + within;
+        while (status_ == kRunning && Clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return status_;
+            }
+            usleep(20000);
+        }
+        return status_ == kRunning ? -1 : status_;
+    }
+
+private:
+    static constexpr int kRunning = -2;
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int status_ = kRunning;
+    std::string buffered_;
+};
+
+std::string Example(const std::string &name) { return SourcePath("examples/" + name); }
+
+std::vector<std::string> PrintArgs(const std::string &device) {
+    return {"print", Example("invoice.json"), "--template", Example("invoice-fixed.ini"), "--device", device};
+}
+
+// An invoice of 40 items in three copies on the roll template: some 4.6 KB, far more than the
+// few kilobytes a misbehaving printer's buffers take, so the job meets the fault before its end.
+std::string LongInvoice(const TempDir &dir) {
+    std::string rows;
+    for (int i = 0; i < 40; ++i) {
+        rows += std::string(i ? "," : "") + R"({"名称":"签字笔","数量":"1","单价":"1.00","金额":"1.00"})";
+    }
+    return dir.Write("long.json", R"({"values":{"机打号码":"00012345","合计小写":"40.00"},"rows":[)" + rows + "]}");
+}
+
+constexpr auto kStart = std::chrono::milliseconds(5000);
+constexpr auto kJob = std::chrono::milliseconds(60000);
+
+// The tool's own print through serve, over TCP and over a pseudo-terminal, leaves the capture
+// that --capture leaves, and the job's page rendered beside it.
+TEST(ServeCommand, CapturesOverTcpAndPtyEqualTheFileCapture) {
+    TempDir dir;
+    // The reference is printed at the same time as the first run through serve.
+    std::shared_future<ToolRun> reference = std::async(std::launch::async, [&] {
+        return RunTool(dir.path(), {"print", Example("invoice.json"), "--template", Example("invoice-fixed.ini"),
+                                    "--capture", "reference.prn"});
+    });
+    for (const std::vector<std::string> &listen :
+         {std::vector<std::string>{"--listen", "127.0.0.1:0"}, std::vector<std::string>{"--pty"}}) {
+        SCOPED_TRACE(listen.front());
+        std::vector<std::string> args{"serve", "--jobs", "1", "--out", "jobs", "--png", "png"};
+        args.insert(args.end(), listen.begin(), listen.end());
+        Background serve(dir.path(), args);
+        const std::string device = serve.Device(kStart);
+        ASSERT_FALSE(device.empty());
+        const ToolRun host = RunTool(dir.path(), PrintArgs(device));
+        EXPECT_EQ(host.status, 0) << host.err;
+        const std::string job = serve.LineStartingWith("job 1: ", kJob);
+        EXPECT_NE(job.find("1 cut, 0 unknown commands; capture jobs/job-0001.prn; png png/job-0001.png"),
+                  std::string::npos)
+            << job;
+        EXPECT_EQ(serve.Wait(kStart), 0);
+        ASSERT_EQ(reference.wait_for(kJob), std::future_status::ready);
+        ASSERT_EQ(reference.get().status, 0) << reference.get().err;
+        const std::string expected = ReadFile(dir.path() + "/reference.prn");
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(ReadFile(dir.path() + "/jobs/job-0001.prn") == expected);
+        EXPECT_EQ(ReadFile(dir.path() + "/png/job-0001.png").compare(1, 3, "PNG"), 0);
+        std::remove((dir.path() + "/jobs/job-0001.prn").c_str());
+    }
+}
+
+// Each misbehaviour makes the host's job fail as a failing printer does: the library's send
+// failure, told to the operator, and exit status 1. The three run side by side.
+TEST(ServeCommand, MisbehavioursFailTheHostsJob) {
+    TempDir dir;
+    const std::string invoice = LongInvoice(dir);
+    const struct {
+        std::vector<std::string> option;
+        const char *ending;
+    } cases[] = {
+        {{"--stall-after", "0"}, "(stopped reading after 0 bytes)"},
+        {{"--drop-after", "300"}, "(dropped the line after 300 bytes)"},
+        {{"--slow", "1"}, ""},
+    };
+    std::vector<std::future<void>> runs;
+    for (const auto &c : cases) {
+        runs.push_back(std::async(std::launch::async, [&dir, &invoice, &c] {
+            SCOPED_TRACE(c.option.front());
+            const std::string sub = dir.path() + "/" + c.option.front().substr(2);
+            ASSERT_EQ(mkdir(sub.c_str(), 0777), 0);
+            std::vector<std::string> args{"serve", "--jobs", "1", "--listen", "127.0.0.1:0"};
+            args.insert(args.end(), c.option.begin(), c.option.end());
+            Background serve(sub, args);
+            const std::string device = serve.Device(kStart);
+            ASSERT_FALSE(device.empty());
+            const ToolRun host = RunTool(
+                sub, {"print", invoice, "--template", Example("invoice-variable.ini"), "--device", device});
+            EXPECT_EQ(host.status, 1);
+            EXPECT_NE(host.err.find(kSendFailed), std::string::npos) << host.err;
+            const std::string job = serve.LineStartingWith("job 1: ", kJob);
+            EXPECT_NE(job.find(c.ending), std::string::npos) << job;
+            serve.Signal(SIGTERM);
+            EXPECT_EQ(serve.Wait(kStart), 0);
+        }));
+    }
+    for (auto &run : runs) run.get();
+}
+
+// Two hosts print at once: the second connection waits until the first job has ended, and both
+// jobs arrive whole, one after the other.
+TEST(ServeCommand, SecondHostWaitsForTheJobBeforeIt) {
+    TempDir dir;
+    Background serve(dir.path(), {"serve", "--jobs", "2", "--listen", "127.0.0.1:0", "--out", "jobs"});
+    const std::string device = serve.Device(kStart);
+    ASSERT_FALSE(device.empty());
+    const std::vector<std::string> summary{"summary", Example("summary.json"), "--template", Example("invoice-fixed.ini")};
+    auto first = std::async(std::launch::async, [&] {
+        std::vector<std::string> args = summary;
+        args.insert(args.end(), {"--device", device});
+        return RunTool(dir.path(), args);
+    });
+    std::vector<std::string> args = summary;
+    args.insert(args.end(), {"--device", device});
+    const ToolRun second = RunTool(dir.path(), args);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(first.get().status, 0);
+    EXPECT_FALSE(serve.LineStartingWith("job 1: ", kJob).empty());
+    EXPECT_FALSE(serve.LineStartingWith("job 2: ", kJob).empty());
+    EXPECT_EQ(serve.Wait(kStart), 0);
+    args = summary;
+    args.insert(args.end(), {"--capture", "reference.prn"});
+    ASSERT_EQ(RunTool(dir.path(), args).status, 0);
+    const std::string expected = ReadFile(dir.path() + "/reference.prn");
+    EXPECT_TRUE(ReadFile(dir.path() + "/jobs/job-0001.prn") == expected);
+    EXPECT_TRUE(ReadFile(dir.path() + "/jobs/job-0002.prn") == expected);
+}
+
+// A stop signal in the middle of a job ends the server at once; the capture so far is kept under
+// a name that says it is partial, and nothing is left under the name of a whole job.
+TEST(ServeCommand, SignalMidJobKeepsThePartialCapture) {
+    TempDir dir;
+    Background serve(dir.path(), {"serve", "--listen", "127.0.0.1:0", "--out", "jobs"});
+    const std::string device = serve.Device(kStart);
+    ASSERT_FALSE(device.empty());
+    auto host = std::async(std::launch::async, [&] { return RunTool(dir.path(), PrintArgs(device)); });
+    usleep(1500 * 1000);
+    serve.Signal(SIGINT);
+    const std::string job = serve.LineStartingWith("job 1 ", kStart);
+    EXPECT_NE(job.find("job 1 (partial: the server was stopped): "), std::string::npos) << job;
+    EXPECT_FALSE(serve.LineStartingWith("stopped (interrupted)", kStart).empty());
+    EXPECT_EQ(serve.Wait(kStart), 0);
+    EXPECT_EQ(host.get().status, 1);
+    const std::string partial = ReadFile(dir.path() + "/jobs/job-0001.partial.prn");
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_NE(access((dir.path() + "/jobs/job-0001.prn").c_str(), F_OK), 0);
+    EXPECT_NE(access((dir.path() + "/jobs/job-0001.prn.part").c_str(), F_OK), 0);
+}
+
+TEST(ServeCommand, RefusesAnAddressOtherMachinesReachUnlessAsked) {
+    TempDir dir;
+    for (const char *address : {"0.0.0.0:0", "[::]:0", "10.1.2.3:9100"}) {
+        const ToolRun run = RunTool(dir.path(), {"serve", "--listen", address});
+        EXPECT_EQ(run.status, 2) << address;
+        EXPECT_NE(run.err.find("not a loopback address; add --listen-any"), std::string::npos) << run.err;
+    }
+    for (const std::vector<std::string> &bad :
+         {std::vector<std::string>{"--listen", "127.0.0.1"}, {"--listen", "printer:9100"},
+          {"--listen", "127.0.0.1:65536"}, {"--stall-after", "-1"}, {"--slow", "0"}, {"--colour"}}) {
+        std::vector<std::string> args{"serve"};
+        args.insert(args.end(), bad.begin(), bad.end());
+        const ToolRun run = RunTool(dir.path(), args);
+        EXPECT_EQ(run.status, 2) << bad.front() << " " << run.err;
+    }
+    Background any(dir.path(), {"serve", "--listen", "0.0.0.0:0", "--listen-any"});
+    EXPECT_NE(any.Device(kStart).find("LPT:tcp://0.0.0.0:"), std::string::npos);
+    any.Signal(SIGTERM);
+    EXPECT_EQ(any.Wait(kStart), 0);
+}
+
+// Runs the tool with its standard streams on a new terminal and returns what the terminal showed.
+std::string RunOnTerminal(const std::string &dir, const std::vector<std::string> &args) {
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        std::vector<char *> argv{const_cast<char *>(IP_TOOL_PATH)};
+        for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(IP_TOOL_PATH, argv.data());
+        _exit(127);
+    }
+    std::string shown;
+    const auto deadline = Clock::now() + kJob;
+    while (pid > 0 && Clock::now() < deadline) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char chunk[512];
+        const ssize_t n = read(master, chunk, sizeof chunk);
+        if (n <= 0) break;  // EIO once the tool has exited
+        shown.append(chunk, static_cast<size_t>(n));
+    }
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+    return shown;
+}
+
+// On a terminal the bar is redrawn after each chunk and reaches the page's last byte, then its
+// line ends before the result; on a file standard error stays empty.
+TEST(ServeCommand, ProgressBarOnATerminalOnly) {
+    TempDir dir;
+    const std::vector<std::string> args{"summary", Example("summary.json"), "--template", Example("invoice-fixed.ini"),
+                                        "--capture", "summary.prn"};
+    const std::string shown = RunOnTerminal(dir.path(), args);
+    const std::string last = "[####################]";
+    const size_t full = shown.find(last);
+    ASSERT_NE(full, std::string::npos) << shown;
+    EXPECT_NE(shown.find(" bytes  0 s left", full), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r[#"), std::string::npos);
+    EXPECT_LT(full, shown.find("printed: summary report"));
+    const ToolRun onFile = RunTool(dir.path(), args);
+    EXPECT_EQ(onFile.status, 0);
+    EXPECT_EQ(onFile.err, "");
+}
+
+}  // namespace
+}  // namespace invoiceprint
