@@ -22,8 +22,8 @@ struct CommandInfo {
 };
 
 const char kDeviceHelp[] =
-    "  --device NAME     COM1, COM:/dev/ttyUSB0, LPT1, LPT:/dev/usb/lp0 or LPT:FILE; without it the\n"
-    "                    bytes go to the capture file\n"
+    "  --device NAME     COM1, COM:/dev/ttyUSB0, LPT1, LPT:/dev/usb/lp0, LPT:tcp://HOST[:PORT] or\n"
+    "                    LPT:FILE; without it the bytes go to the capture file\n"
     "  --capture FILE    the capture file without --device (default out/capture.prn; missing\n"
     "                    folders are created, and the file is emptied once the tool holds it)\n";
 
