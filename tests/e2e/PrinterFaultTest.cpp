@@ -458,14 +458,16 @@ TEST_F(PrinterFault, NetworkPrinterStopsReadingOrResetsMidJob) {
         const std::string received = printer.Finish();
         EXPECT_LT(received.size(), healthy.size());
         EXPECT_TRUE(received == healthy.substr(0, received.size()));
-        if (!stops) EXPECT_EQ(received.size(), options.afterBytes);
+        if (!stops) {
+            EXPECT_EQ(received.size(), options.afterBytes);
+        }
         EXPECT_EQ(CountOpenFds(), fdsBefore);
     }
     e2e::ClearProgressCalls();
 }
 
-// The probe connects and closes again, so it succeeds only while something listens; nobody
-// listening refuses the connection at once, and a name under .invalid never resolves (the
+// The probe connects and closes again, so it succeeds only while something listens; a name is
+// looked up; nobody listening refuses the connection at once, and a name under .invalid never resolves (the
 // resolver says so at once, or the connect's 5 s bound gives up on it). Each failure is a failed
 // open, and the job then tells the operator once.
 TEST_F(PrinterFault, NetworkPrinterThatIsNotThere) {
@@ -478,6 +480,16 @@ TEST_F(PrinterFault, NetworkPrinterThatIsNotThere) {
         host.Release();
         EXPECT_EQ(printer.Finish(), "");
         EXPECT_EQ(printer.connections(), 3);  // the open's probe, the open, the probe
+    }
+    {
+        // A name is looked up; whichever of its addresses takes the connection is used.
+        TcpTestPrinter printer(TcpTestPrinter::Options{});
+        ASSERT_TRUE(printer.ok());
+        Host host;
+        EXPECT_EQ(host.Open("LPT:tcp://localhost:" + std::to_string(printer.port())), 1);
+        host.Release();
+        printer.Finish();
+        EXPECT_EQ(printer.connections(), 2);
     }
     int closedPort;
     {

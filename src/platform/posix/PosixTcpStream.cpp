@@ -74,7 +74,9 @@ uint32_t ResolveName(const std::string &host, const std::string &service, uint64
     lookup->service = service;
     lookup->hints.ai_family = AF_UNSPEC;
     lookup->hints.ai_socktype = SOCK_STREAM;
-    lookup->hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+    // No AI_ADDRCONFIG: it hides "localhost" on a machine whose only addresses are loopback ones.
+    // An address family the machine cannot reach fails its connect at once, and the next is tried.
+    lookup->hints.ai_flags = AI_NUMERICSERV;
     lookup->request.ar_name = lookup->host.c_str();
     lookup->request.ar_service = lookup->service.c_str();
     lookup->request.ar_request = &lookup->hints;
