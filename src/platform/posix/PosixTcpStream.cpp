@@ -1,19 +1,24 @@
 #include "platform/posix/PosixTcpStream.h"
 
+#include <dlfcn.h>
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/posix/PosixDevice.h"
 
@@ -37,68 +42,75 @@ struct AddrInfoDeleter {
 };
 using AddrInfoList = std::unique_ptr<addrinfo, AddrInfoDeleter>;
 
-// A name lookup that outlived its bound. The resolver's threads still write into it, so it stays
-// allocated until they are done; later lookups free the finished ones. The list itself is never
-// freed, since a thread may still be writing when the process ends.
-struct AbandonedLookup {
+// One name lookup, shared by the caller and the thread that runs it.
+struct NameLookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;  // the caller gave up: the thread frees what it found
     std::string host;
     std::string service;
-    addrinfo hints{};
-    gaicb request{};
+    addrinfo *result = nullptr;
+    int status = EAI_FAIL;
 };
 
-std::vector<std::unique_ptr<AbandonedLookup>> &AbandonedLookups() {
-    static auto *lookups = new std::vector<std::unique_ptr<AbandonedLookup>>();
-    return *lookups;
-}
-
-void FreeFinishedLookups() {
-    auto &lookups = AbandonedLookups();
-    for (auto it = lookups.begin(); it != lookups.end();) {
-        if (::gai_error(&(*it)->request) == EAI_INPROGRESS) {
-            ++it;
-            continue;
-        }
-        if ((*it)->request.ar_result != nullptr) ::freeaddrinfo((*it)->request.ar_result);
-        it = lookups.erase(it);
+// Keeps the library loaded for the rest of the process: a lookup thread given up on still runs
+// code of ours when its getaddrinfo returns, even after the host has unloaded the library.
+void PinLibrary() {
+    Dl_info info;
+    if (::dladdr(reinterpret_cast<void *>(&PinLibrary), &info) != 0 && info.dli_fname != nullptr) {
+        ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     }
 }
 
-// getaddrinfo itself may wait many seconds for a name server that does not answer, so names are
-// looked up asynchronously and given up at the deadline. Literal addresses never reach this.
+// getaddrinfo may wait many seconds for a name server that does not answer and cannot be told to
+// stop, so a name is looked up on a thread of its own and given up at the deadline; the thread is
+// joined when it answers in time, which is the usual case. Literal addresses never come here.
 uint32_t ResolveName(const std::string &host, const std::string &service, uint64_t deadline,
                      AddrInfoList *result) {
-    FreeFinishedLookups();
-    auto lookup = std::make_unique<AbandonedLookup>();
+    auto lookup = std::make_shared<NameLookup>();
     lookup->host = host;
     lookup->service = service;
-    lookup->hints.ai_family = AF_UNSPEC;
-    lookup->hints.ai_socktype = SOCK_STREAM;
-    // No AI_ADDRCONFIG: it hides "localhost" on a machine whose only addresses are loopback ones.
-    // An address family the machine cannot reach fails its connect at once, and the next is tried.
-    lookup->hints.ai_flags = AI_NUMERICSERV;
-    lookup->request.ar_name = lookup->host.c_str();
-    lookup->request.ar_service = lookup->service.c_str();
-    lookup->request.ar_request = &lookup->hints;
-    gaicb *requests[1] = {&lookup->request};
-    sigevent notify{};
-    notify.sigev_notify = SIGEV_NONE;
-    if (::getaddrinfo_a(GAI_NOWAIT, requests, 1, &notify) != 0) return EHOSTUNREACH;
-    for (;;) {
-        const int left = RemainingMs(deadline);
-        const timespec wait{left / 1000, static_cast<long>(left % 1000) * 1000000L};
-        const int rc = ::gai_suspend(requests, 1, &wait);
-        if (rc == EAI_INTR) continue;
-        if (rc == 0 || rc == EAI_ALLDONE || ::gai_error(&lookup->request) != EAI_INPROGRESS) break;
-        if (left == 0 || rc == EAI_AGAIN) {
-            if (::gai_cancel(&lookup->request) != EAI_CANCELED) {
-                AbandonedLookups().push_back(std::move(lookup));
+    std::thread worker;
+    try {
+        worker = std::thread([lookup] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            // No AI_ADDRCONFIG: it hides "localhost" on a machine whose only addresses are loopback
+            // ones. A family the machine cannot reach fails its connect at once; the next is tried.
+            hints.ai_flags = AI_NUMERICSERV;
+            addrinfo *list = nullptr;
+            const int status = ::getaddrinfo(lookup->host.c_str(), lookup->service.c_str(), &hints, &list);
+            std::lock_guard<std::mutex> lock(lookup->mutex);
+            if (lookup->abandoned) {
+                if (list != nullptr) ::freeaddrinfo(list);
+                return;
             }
-            return ETIMEDOUT;
-        }
+            lookup->result = list;
+            lookup->status = status;
+            lookup->finished = true;
+            lookup->done.notify_one();
+        });
+    } catch (const std::system_error &) {
+        return EAGAIN;
     }
-    if (::gai_error(&lookup->request) != 0) return EHOSTUNREACH;
-    result->reset(lookup->request.ar_result);
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    if (!lookup->done.wait_for(lock, std::chrono::milliseconds(RemainingMs(deadline)),
+                               [&lookup] { return lookup->finished; })) {
+        lookup->abandoned = true;
+        lock.unlock();
+        PinLibrary();
+        worker.detach();
+        return ETIMEDOUT;
+    }
+    lock.unlock();
+    worker.join();
+    if (lookup->status != 0) {
+        if (lookup->result != nullptr) ::freeaddrinfo(lookup->result);
+        return EHOSTUNREACH;
+    }
+    result->reset(lookup->result);
     return 0;
 }
 

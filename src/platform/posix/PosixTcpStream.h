@@ -3,7 +3,8 @@
 //
 // Every step is bounded so that a printer that is switched off, unplugged from the network or
 // full cannot hang the till: resolving a host name and connecting share one 5000 ms bound (a
-// literal address needs no resolving); a write may take 5000 ms plus 10 ms a byte and then comes
+// literal address needs no resolving; a name is looked up on a short-lived thread of its own, the
+// library's only one, which is left to finish by itself if the bound passes first); a write may take 5000 ms plus 10 ms a byte and then comes
 // back short; a flush waits, within the same bound, until the printer has acknowledged every byte
 // written. A connection the printer resets fails the write or flush in progress. SIGPIPE never
 // reaches the host.
