@@ -1,6 +1,7 @@
 // A printer that fails while the library, loaded as a host loads it, is printing to it: it stops
 // taking data, is unplugged, sends XOFF on a line without flow control, is held by someone else,
-// does not exist, or vanishes between two copies. Every job must end with its result and the
+// does not exist, or vanishes between two copies; on the network, it stops reading, resets the
+// connection, refuses it, or has a name that does not resolve. Every job must end with its result and the
 // operator's one message within the serial write time-out plus a margin, leave no descriptor
 // open, and never send a byte twice: what reached the printer is always a prefix of what a
 // healthy printer receives.
