@@ -159,27 +159,33 @@ TEST(ServeCommand, CapturesOverTcpAndPtyEqualTheFileCapture) {
     }
 }
 
-// Each misbehaviour makes the host's job fail as a failing printer does: the library's send
-// failure, told to the operator, and exit status 1. The three run side by side.
+// Each misbehaviour, over TCP and on a pseudo-terminal, makes the host's job fail as a failing
+// printer does: the library's send failure, told to the operator, and exit status 1. The server
+// is stopped once the host has given up; the job's line says what the printer did. The cases run
+// side by side.
 TEST(ServeCommand, MisbehavioursFailTheHostsJob) {
     TempDir dir;
     const std::string invoice = LongInvoice(dir);
     const struct {
-        std::vector<std::string> option;
+        const char *name;
+        std::vector<std::string> options;
         const char *ending;
     } cases[] = {
-        {{"--stall-after", "0"}, "(stopped reading after 0 bytes)"},
-        {{"--drop-after", "300"}, "(dropped the line after 300 bytes)"},
-        {{"--slow", "1"}, ""},
+        {"tcp-stall", {"--listen", "127.0.0.1:0", "--stall-after", "0"}, "(stopped reading after 0 bytes)"},
+        {"tcp-drop", {"--listen", "127.0.0.1:0", "--drop-after", "300"}, "(dropped the line after 300 bytes)"},
+        {"tcp-slow", {"--listen", "127.0.0.1:0", "--slow", "1"}, "job 1"},
+        {"pty-stall", {"--pty", "--stall-after", "100"}, "(stopped reading after 100 bytes)"},
+        {"pty-drop", {"--pty", "--drop-after", "300"}, "(dropped the line after 300 bytes)"},
+        {"pty-slow", {"--pty", "--slow", "1"}, "job 1"},
     };
     std::vector<std::future<void>> runs;
     for (const auto &c : cases) {
         runs.push_back(std::async(std::launch::async, [&dir, &invoice, &c] {
-            SCOPED_TRACE(c.option.front());
-            const std::string sub = dir.path() + "/" + c.option.front().substr(2);
+            SCOPED_TRACE(c.name);
+            const std::string sub = dir.File(c.name);
             ASSERT_EQ(mkdir(sub.c_str(), 0777), 0);
-            std::vector<std::string> args{"serve", "--jobs", "1", "--listen", "127.0.0.1:0"};
-            args.insert(args.end(), c.option.begin(), c.option.end());
+            std::vector<std::string> args{"serve", "--jobs", "1"};
+            args.insert(args.end(), c.options.begin(), c.options.end());
             Background serve(sub, args);
             const std::string device = serve.Device(kStart);
             ASSERT_FALSE(device.empty());
@@ -187,9 +193,9 @@ TEST(ServeCommand, MisbehavioursFailTheHostsJob) {
                 sub, {"print", invoice, "--template", Example("invoice-variable.ini"), "--device", device});
             EXPECT_EQ(host.status, 1);
             EXPECT_NE(host.err.find(kSendFailed), std::string::npos) << host.err;
-            const std::string job = serve.LineStartingWith("job 1: ", kJob);
-            EXPECT_NE(job.find(c.ending), std::string::npos) << job;
             serve.Signal(SIGTERM);
+            const std::string job = serve.LineStartingWith("job 1", kStart);
+            EXPECT_NE(job.find(c.ending), std::string::npos) << job;
             EXPECT_EQ(serve.Wait(kStart), 0);
         }));
     }

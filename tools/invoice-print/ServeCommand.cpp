@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -71,7 +72,16 @@ void InstallSignals() {
     sigdelset(&waitMask, SIGTERM);
 }
 
-bool Stopping() { return stopSignal != 0; }
+// A stop signal that came while the server was busy is still pending (it is blocked outside the
+// waits, and a wait that returns at once does not deliver it), so it is looked for here as well.
+bool Stopping() {
+    if (stopSignal != 0) return true;
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return false;
+    if (sigismember(&pending, SIGTERM) == 1) stopSignal = SIGTERM;
+    if (sigismember(&pending, SIGINT) == 1) stopSignal = SIGINT;
+    return stopSignal != 0;
+}
 
 // Polls fds (or only sleeps, with none) for up to ms; returns poll's result, 0 when a stop
 // signal came.
@@ -154,8 +164,14 @@ private:
 
 // Reads one job from fd, as the options make the printer behave: it stops reading after
 // --stall-after bytes (then waits for the host to hang up), drops the line after --drop-after
-// bytes, and takes at most --slow bytes a second. hungUp tells whether poll's result means the
-// host has gone (for a socket, its close; for a pseudo-terminal master, the slave's last close).
+// bytes, and takes at most --slow bytes a second.
+//
+// A pseudo-terminal buffers some 64 KB, more than any job, so a printer on one that only stopped
+// reading would never be noticed (nor would a serial printer without flow control). There the
+// printer holds the line off instead, as a printer with a full buffer does: XON/XOFF is switched
+// on for the line (termios calls on the master reach the slave) and XOFF sent, which stops the
+// host's writes; XON and the line's own setting come back when the printer takes data again. A
+// slow printer does so while more than 1 KB waits for it.
 class JobReader {
 public:
     JobReader(const ServeOptions &options, int fd, bool pty) : options_(options), fd_(fd), pty_(pty) {}
@@ -168,7 +184,12 @@ public:
         for (;;) {
             if (Stopping()) return JobEnd::Interrupted;
             const long long taken = static_cast<long long>(capture.size());
-            if (options_.stallAfter >= 0 && taken >= options_.stallAfter) return WaitForHangUp();
+            if (options_.stallAfter >= 0 && taken >= options_.stallAfter) {
+                HoldOff(true);
+                const JobEnd end = WaitForHangUp();
+                HoldOff(false);
+                return end;
+            }
             size_t want = sizeof buffer;
             if (options_.dropAfter >= 0) {
                 if (taken >= options_.dropAfter) return JobEnd::Dropped;
@@ -179,12 +200,19 @@ public:
             if (options_.slow > 0) {
                 // A byte is due every 1000 / slow ms since the job began.
                 const long long due = static_cast<long long>((NowMs() - start) * options_.slow / 1000) - taken;
+                if (pty_) HoldOffWhenFull();
                 if (due <= 0) {
                     // Not reading, but a reset by the host (which has given up on the job) is
                     // noticed at once; what the connection still holds is lost with it.
+                    // (A pseudo-terminal's hang-up is no such news: the host closes its end when
+                    // it has sent the job, and what it sent is still to be read.)
                     pollfd idle{fd_, 0, 0};
                     const int pause = static_cast<int>(std::max<long long>(1, 1000 / options_.slow));
-                    if (Wait(&idle, 1, pause) > 0 && !pty_ && (idle.revents & POLLERR) != 0) return JobEnd::HostReset;
+                    if (pty_) {
+                        Wait(nullptr, 0, pause);
+                    } else if (Wait(&idle, 1, pause) > 0 && (idle.revents & POLLERR) != 0) {
+                        return JobEnd::HostReset;
+                    }
                     continue;
                 }
                 want = std::min<size_t>(want, static_cast<size_t>(due));
@@ -202,7 +230,44 @@ public:
         }
     }
 
+    ~JobReader() { HoldOff(false); }
+    JobReader(const JobReader &) = delete;
+    JobReader &operator=(const JobReader &) = delete;
+
 private:
+    // On a pseudo-terminal: holds the host's output off (on) or lets it go again (off).
+    void HoldOff(bool on) {
+        if (!pty_ || on == heldOff_) return;
+        termios line{};
+        if (tcgetattr(fd_, &line) != 0) return;
+        if (on) {
+            wasIxon_ = (line.c_iflag & IXON) != 0;
+            line.c_iflag |= IXON;
+            line.c_cc[VSTOP] = kXoff;
+            line.c_cc[VSTART] = kXon;
+            tcsetattr(fd_, TCSANOW, &line);
+            SendToHost(kXoff);
+        } else {
+            SendToHost(kXon);  // while XON/XOFF is still on, so it restarts the output
+            if (!wasIxon_) line.c_iflag &= ~static_cast<tcflag_t>(IXON);
+            tcsetattr(fd_, TCSANOW, &line);
+        }
+        heldOff_ = on;
+    }
+    // A slow printer on a pseudo-terminal holds the line off while its buffer (the bytes the
+    // pseudo-terminal holds for it, kept to what a small printer's buffer takes) is full, and lets
+    // it go again as soon as a few chunks fit: a host waits for room as long as the printer needs
+    // to print that much, and gives up only when that is longer than its write time-out.
+    void HoldOffWhenFull() {
+        int pending = 0;
+        if (ioctl(fd_, FIONREAD, &pending) != 0) return;
+        if (pending >= kPtyPrinterBuffer) HoldOff(true);
+        if (pending < kPtyPrinterBuffer - kPtyRoom) HoldOff(false);
+    }
+    void SendToHost(char c) {
+        if (write(fd_, &c, 1) != 1) return;
+    }
+
     // A printer that stopped reading still notices when the host gives up on it.
     JobEnd WaitForHangUp() {
         for (;;) {
@@ -212,9 +277,16 @@ private:
         }
     }
 
+    static constexpr int kPtyPrinterBuffer = 1024;
+    static constexpr int kPtyRoom = 32;  // room for a few of the host's chunks
+    static constexpr char kXon = 0x11;
+    static constexpr char kXoff = 0x13;
+
     const ServeOptions &options_;
     int fd_;
     bool pty_;
+    bool heldOff_ = false;
+    bool wasIxon_ = false;
 };
 
 // Whether a line has a job waiting: some byte to read. A probe opens and closes the line without
@@ -522,7 +594,8 @@ std::string ServeUsage() {
            "  --out DIR            where the captures go (default out/serve)\n"
            "  --png DIR            also render each job's paper as DIR/job-NNNN.png\n"
            "  --jobs N             end after N jobs\n"
-           "Misbehaving, to test a host (the printer's receive buffer is then the system's smallest):\n"
+           "Misbehaving, to test a host (the printer's receive buffer is then the system's smallest;\n"
+           "on a pseudo-terminal the printer holds the line off with XOFF instead):\n"
            "  --stall-after N      stop reading after N bytes of a job, as a printer out of paper\n"
            "  --drop-after N       reset the connection after N bytes of a job (on a pseudo-terminal:\n"
            "                       close it, as an unplugged printer, and open a new one)\n"
