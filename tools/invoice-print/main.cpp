@@ -15,7 +15,9 @@ int main(int argc, char **argv) {
 
     // The viewer has options of its own, so it gets its arguments as they stand.
     if (!args.empty() && args[0] == "view") return RunViewCommand(argc - 2, argv + 2);
-    if (!args.empty() && args[0] == "serve") return RunServeCommand(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "serve") {
+        return RunServeCommand(std::vector<std::string>(args.begin() + 1, args.end()));
+    }
 
     CommandLine line;
     std::string error;
