@@ -129,7 +129,8 @@ public:
     // Shows the operator a modal message (GBK text; icon 1 stop, 0 none) and returns once it
     // has been acknowledged.
     virtual void OperatorMessage(const char *gbkText, int icon) = 0;
-    // Tells the host how far the page send has come: bytesSent of bytesTotal, after each chunk.
+    // Tells the host how far the page send has come, bytesSent of bytesTotal after each chunk,
+    // through its optional progress hook; nothing happens when it has none.
     virtual void ReportProgress(int bytesSent, int bytesTotal) = 0;
     // The system's message for the system code of a status; empty when it has none.
     virtual std::string ErrorText(uint32_t systemCode) = 0;
@@ -152,7 +153,9 @@ public:
     }
     void Pause(uint32_t ms) override { target_->Pause(ms); }
     void OperatorMessage(const char *gbkText, int icon) override { target_->OperatorMessage(gbkText, icon); }
-    void ReportProgress(int bytesSent, int bytesTotal) override { target_->ReportProgress(bytesSent, bytesTotal); }
+    void ReportProgress(int bytesSent, int bytesTotal) override {
+        target_->ReportProgress(bytesSent, bytesTotal);
+    }
     std::string ErrorText(uint32_t systemCode) override { return target_->ErrorText(systemCode); }
 
 private:

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include "platform/posix/PosixTcpStream.h"
 
 namespace invoiceprint {
@@ -15,8 +13,9 @@ TEST(PosixTcpStreamTest, NameLookupIsGivenUpAtItsBound) {
     ASSERT_TRUE(ParseTcpAddress("tcp://printer.invalid", &address));
     for (int i = 0; i < 3; ++i) {
         UniqueFd fd;
-        const uint32_t error = ConnectTcp(address, 1, &fd);
-        EXPECT_TRUE(error == ETIMEDOUT || error == EHOSTUNREACH) << error;
+        const PlatformError error = ConnectTcp(address, 1, &fd).error;
+        EXPECT_TRUE(error == PlatformError::TimedOut || error == PlatformError::NotFound)
+            << static_cast<int>(error);
         EXPECT_FALSE(fd.Valid());
     }
 }
@@ -25,7 +24,7 @@ TEST(PosixTcpStreamTest, BracketedHostMustBeAnIpv6Address) {
     TcpAddress address;
     ASSERT_TRUE(ParseTcpAddress("tcp://[printer]:9100", &address));
     UniqueFd fd;
-    EXPECT_EQ(ConnectTcp(address, 1000, &fd), static_cast<uint32_t>(EINVAL));
+    EXPECT_EQ(ConnectTcp(address, 1000, &fd).error, PlatformError::InvalidArgument);
 }
 
 }  // namespace

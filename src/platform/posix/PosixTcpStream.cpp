@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/posix/PosixDevice.h"
+#include "platform/posix/PosixError.h"
 
 namespace invoiceprint {
 namespace {
@@ -66,8 +67,8 @@ void PinLibrary() {
 // getaddrinfo may wait many seconds for a name server that does not answer and cannot be told to
 // stop, so a name is looked up on a thread of its own and given up at the deadline; the thread is
 // joined when it answers in time, which is the usual case. Literal addresses never come here.
-uint32_t ResolveName(const std::string &host, const std::string &service, uint64_t deadline,
-                     AddrInfoList *result) {
+PlatformStatus ResolveName(const std::string &host, const std::string &service, uint64_t deadline,
+                           AddrInfoList *result) {
     auto lookup = std::make_shared<NameLookup>();
     lookup->host = host;
     lookup->service = service;
@@ -93,7 +94,7 @@ uint32_t ResolveName(const std::string &host, const std::string &service, uint64
             lookup->done.notify_one();
         });
     } catch (const std::system_error &) {
-        return EAGAIN;
+        return StatusFromErrno(EAGAIN);
     }
     std::unique_lock<std::mutex> lock(lookup->mutex);
     if (!lookup->done.wait_for(lock, std::chrono::milliseconds(RemainingMs(deadline)),
@@ -102,19 +103,20 @@ uint32_t ResolveName(const std::string &host, const std::string &service, uint64
         lock.unlock();
         PinLibrary();
         worker.detach();
-        return ETIMEDOUT;
+        return PlatformStatus::Failed(PlatformError::TimedOut);
     }
     lock.unlock();
     worker.join();
     if (lookup->status != 0) {
         if (lookup->result != nullptr) ::freeaddrinfo(lookup->result);
-        return EHOSTUNREACH;
+        // A resolver's status is no errno value: the name simply is not there.
+        return PlatformStatus::Failed(PlatformError::NotFound);
     }
     result->reset(lookup->result);
-    return 0;
+    return PlatformStatus::Ok();
 }
 
-uint32_t Resolve(const TcpAddress &address, uint64_t deadline, AddrInfoList *result) {
+PlatformStatus Resolve(const TcpAddress &address, uint64_t deadline, AddrInfoList *result) {
     const std::string service = std::to_string(address.port);
     addrinfo hints{};
     hints.ai_family = address.bracketed ? AF_INET6 : AF_UNSPEC;
@@ -123,70 +125,72 @@ uint32_t Resolve(const TcpAddress &address, uint64_t deadline, AddrInfoList *res
     addrinfo *list = nullptr;
     if (::getaddrinfo(address.host.c_str(), service.c_str(), &hints, &list) == 0) {
         result->reset(list);
-        return 0;
+        return PlatformStatus::Ok();
     }
-    if (address.bracketed) return EINVAL;
+    if (address.bracketed) return PlatformStatus::Failed(PlatformError::InvalidArgument);
     return ResolveName(address.host, service, deadline, result);
 }
 
 // One non-blocking connect to one address, waited for until the deadline.
-uint32_t ConnectOne(const addrinfo &candidate, uint64_t deadline, UniqueFd *fd) {
+PlatformStatus ConnectOne(const addrinfo &candidate, uint64_t deadline, UniqueFd *fd) {
     UniqueFd socket(::socket(candidate.ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
-    if (!socket.Valid()) return static_cast<uint32_t>(errno);
+    if (!socket.Valid()) return StatusFromLastError();
     if (::connect(socket.Get(), candidate.ai_addr, candidate.ai_addrlen) != 0) {
-        if (errno != EINPROGRESS) return static_cast<uint32_t>(errno);
+        if (errno != EINPROGRESS) return StatusFromLastError();
         for (;;) {
             pollfd p{socket.Get(), POLLOUT, 0};
             const int ready = ::poll(&p, 1, RemainingMs(deadline));
             if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0) return static_cast<uint32_t>(errno);
-            if (ready == 0) return ETIMEDOUT;
+            if (ready < 0) return StatusFromLastError();
+            if (ready == 0) return PlatformStatus::Failed(PlatformError::TimedOut);
             break;
         }
         int error = 0;
         socklen_t length = sizeof error;
-        if (::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) return static_cast<uint32_t>(errno);
-        if (error != 0) return static_cast<uint32_t>(error);
+        if (::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+            return StatusFromLastError();
+        }
+        if (error != 0) return StatusFromErrno(error);
     }
     const int on = 1;
     ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     *fd = std::move(socket);
-    return 0;
+    return PlatformStatus::Ok();
 }
 
-uint32_t ConnectPath(const std::string &path, UniqueFd *fd) {
+PlatformStatus ConnectPath(const std::string &path, UniqueFd *fd) {
     TcpAddress address;
-    if (!ParseTcpAddress(path, &address)) return EINVAL;
+    if (!ParseTcpAddress(path, &address)) return PlatformStatus::Failed(PlatformError::InvalidArgument);
     return ConnectTcp(address, kTcpTimeoutMs, fd);
 }
 
 }  // namespace
 
-uint32_t ConnectTcp(const TcpAddress &address, uint64_t timeoutMs, UniqueFd *fd) {
+PlatformStatus ConnectTcp(const TcpAddress &address, uint64_t timeoutMs, UniqueFd *fd) {
     const uint64_t deadline = MonotonicMs() + timeoutMs;
     AddrInfoList list;
-    uint32_t error = Resolve(address, deadline, &list);
-    if (error != 0) return error;
+    PlatformStatus status = Resolve(address, deadline, &list);
+    if (!status.ok()) return status;
     // A name may stand for several addresses (IPv6 and IPv4): the first that takes the connection
     // wins, all within the one bound.
-    error = EHOSTUNREACH;
+    status = PlatformStatus::Failed(PlatformError::NotFound);
     for (const addrinfo *candidate = list.get(); candidate != nullptr; candidate = candidate->ai_next) {
-        if (RemainingMs(deadline) == 0) return ETIMEDOUT;
-        error = ConnectOne(*candidate, deadline, fd);
-        if (error == 0 || error == ETIMEDOUT) return error;
+        if (RemainingMs(deadline) == 0) return PlatformStatus::Failed(PlatformError::TimedOut);
+        status = ConnectOne(*candidate, deadline, fd);
+        if (status.ok() || status.error == PlatformError::TimedOut) return status;
     }
-    return error;
+    return status;
 }
 
 std::unique_ptr<ByteStream> PosixTcpStream::Open(const std::string &path) {
     UniqueFd fd;
-    if (ConnectPath(path, &fd) != 0) return nullptr;
+    if (!ConnectPath(path, &fd).ok()) return nullptr;
     return std::unique_ptr<ByteStream>(new PosixTcpStream(std::move(fd)));
 }
 
 bool PosixTcpStream::Probe(const std::string &path) {
     UniqueFd fd;
-    return ConnectPath(path, &fd) == 0;
+    return ConnectPath(path, &fd).ok();
 }
 
 PosixTcpStream::~PosixTcpStream() {

@@ -4,9 +4,9 @@
 // Every step is bounded so that a printer that is switched off, unplugged from the network or
 // full cannot hang the till: resolving a host name and connecting share one 5000 ms bound (a
 // literal address needs no resolving; a name is looked up on a short-lived thread of its own, the
-// library's only one, which is left to finish by itself if the bound passes first); a write may take 5000 ms plus 10 ms a byte and then comes
-// back short; a flush waits, within the same bound, until the printer has acknowledged every byte
-// written. A connection the printer resets fails the write or flush in progress. SIGPIPE never
+// library's only one, which is left to finish by itself if the bound passes first); a write may
+// take 5000 ms plus 10 ms a byte and then comes back short; a flush waits, within the same bound,
+// until the printer has acknowledged every byte written. A connection the printer resets fails the write or flush in progress. SIGPIPE never
 // reaches the host.
 #ifndef INVOICEPRINT_PLATFORM_POSIX_POSIXTCPSTREAM_H
 #define INVOICEPRINT_PLATFORM_POSIX_POSIXTCPSTREAM_H
@@ -21,11 +21,11 @@
 
 namespace invoiceprint {
 
-// Connects to address within timeoutMs. 0 and *fd (a non-blocking socket without Nagle's delay,
-// so each chunk leaves at once as it would down a serial line), or an errno value: EINVAL for a
-// bracketed host that is no IPv6 address, EHOSTUNREACH for a name that does not resolve,
-// ETIMEDOUT when the bound passed, or the connect's own error (ECONNREFUSED, ...).
-uint32_t ConnectTcp(const TcpAddress &address, uint64_t timeoutMs, UniqueFd *fd);
+// Connects to address within timeoutMs. Success and *fd (a non-blocking socket without Nagle's
+// delay, so each chunk leaves at once as it would down a serial line), or InvalidArgument for a
+// bracketed host that is no IPv6 address, NotFound for a name that does not resolve, TimedOut
+// when the bound passed, or the connect's own error (a refused connection is Other).
+PlatformStatus ConnectTcp(const TcpAddress &address, uint64_t timeoutMs, UniqueFd *fd);
 
 // The time-out of the probe, the connect and the write time-out's constant part.
 constexpr uint64_t kTcpTimeoutMs = 5000;
