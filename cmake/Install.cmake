@@ -9,7 +9,7 @@ set(IP_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(TARGETS invoiceprint EXPORT invoiceprintTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/invoiceprint/InvoicePrint.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/invoiceprint/InvoicePrint.h ${PROJECT_SOURCE_DIR}/include/invoiceprint/invoiceprint.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/invoiceprint)
 
 install(EXPORT invoiceprintTargets NAMESPACE invoiceprint:: DESTINATION ${IP_CMAKE_PACKAGE_DIR})
@@ -38,4 +38,5 @@ endif()
 
 file(GLOB IP_EXAMPLE_FILES ${PROJECT_SOURCE_DIR}/examples/*.ini ${PROJECT_SOURCE_DIR}/examples/*.json)
 install(FILES ${IP_EXAMPLE_FILES} ${PROJECT_SOURCE_DIR}/examples/minimal_host.cpp
+  ${PROJECT_SOURCE_DIR}/examples/c_host.c ${PROJECT_SOURCE_DIR}/examples/python_host.py
   DESTINATION ${CMAKE_INSTALL_DATADIR}/invoiceprint)

@@ -2,7 +2,8 @@
 # Run by scripts/setup.sh test before the normal test run (which has just built build/):
 #  1. the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (every
 #     report fatal, libstdc++ assertions on) in build-asan/;
-#  2. the end-to-end tests of build/ under valgrind memcheck, where any error or leak fails.
+#  2. the end-to-end tests and the C interface test of build/ under valgrind memcheck, where any
+#     error or leak fails.
 # Usage: scripts/extra-tests.sh [sanitizer build dir] [normal build dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,4 +29,14 @@ if [ -x "$build_dir/tests/test_e2e" ]; then
              "$build_dir/tests/test_e2e" --gtest_brief=1
 else
     echo "no end-to-end tests built"
+fi
+
+echo "== valgrind memcheck ($build_dir/tests/c_interface_test)"
+if [ -x "$build_dir/tests/c_interface_test" ]; then
+    valgrind --quiet --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect,possible \
+             --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes \
+             "$build_dir/tests/c_interface_test" "$build_dir/tools/invoice-print" "$build_dir/libinvoiceprint.so.1" \
+             "$PWD" "$build_dir/tests/c_interface_fallback"
+else
+    echo "no C interface test built"
 fi

@@ -13,7 +13,7 @@ mode="${1:-run}"
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev nlohmann-json3-dev libfreetype-dev libpng-dev fonts-wqy-zenhei)
 if [ "$mode" = test ]; then
-    packages+=(clang libclang-rt-14-dev valgrind)
+    packages+=(clang libclang-rt-14-dev valgrind python3-pytest)
 fi
 
 missing=()

@@ -137,7 +137,8 @@ typedef IInvoicePrint *(*CreateInvoicePrintFn)(void);
 /* Optional operator-message hook. A host that defines and exports a function of this name (for
  * example with -rdynamic) receives every operator message: the GBK text and the icon (1 stop,
  * 0 none). Returning counts as the operator's acknowledgement. Without it the library writes the
- * text in UTF-8 to standard error and, when the process has a terminal, waits for Enter. */
+ * text in UTF-8 to standard error and, when the process has a terminal, waits for Enter. A handler
+ * registered with invoiceprint_set_operator_message_handler (invoiceprint.h) comes before both. */
 typedef void (*InvoicePrintOperatorMessageFn)(const char *gbkText, int icon);
 #define INVOICEPRINT_OPERATOR_MESSAGE_SYMBOL "InvoicePrintOperatorMessage"
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -50,7 +51,22 @@ protected:
     IInvoicePrint *printer = nullptr;
 };
 
-TEST(LibraryTest, CreateInvoicePrintIsTheOnlyExportedSymbol) {
+// The C++ hosts' factory keeps the first version; every function the C header declares is
+// exported under the next one; nothing else leaves the library.
+TEST(LibraryTest, ExportsTheFactoryAndTheCInterfaceUnderTheirVersions) {
+    std::set<std::string> expected{"CreateInvoicePrint@@INVOICEPRINT_1.0", "INVOICEPRINT_1.0", "INVOICEPRINT_1.1"};
+    const std::string header = ReadFile(std::string(IP_SOURCE_DIR) + "/include/invoiceprint/invoiceprint.h");
+    // Every "invoiceprint_name(" of the header is a function (the handler types are "(*name)(").
+    for (size_t at = header.find("invoiceprint_"); at != std::string::npos; at = header.find("invoiceprint_", at + 1)) {
+        size_t end = at;
+        while (end < header.size() && (std::islower(static_cast<unsigned char>(header[end])) ||
+                                       std::isdigit(static_cast<unsigned char>(header[end])) || header[end] == '_'))
+            ++end;
+        if (end < header.size() && header[end] == '(' && header.compare(at < 2 ? 0 : at - 2, 2, "(*") != 0)
+            expected.insert(header.substr(at, end - at) + "@@INVOICEPRINT_1.1");
+    }
+    ASSERT_GT(expected.size(), 20u);
+
     std::string command = std::string("nm -D --defined-only '") + IP_LIBRARY_PATH + "'";
     FILE *pipe = popen(command.c_str(), "r");
     ASSERT_NE(nullptr, pipe);
@@ -64,7 +80,7 @@ TEST(LibraryTest, CreateInvoicePrintIsTheOnlyExportedSymbol) {
         names.insert(name);
     }
     ASSERT_EQ(0, pclose(pipe));
-    EXPECT_EQ(std::set<std::string>{"CreateInvoicePrint"}, names);
+    EXPECT_EQ(expected, names);
 }
 
 TEST_F(InterfaceTest, FreshObjectAnswersItsFixedOperations) {
@@ -214,18 +230,20 @@ std::string Trimmed(const std::string &line) {
     return first == std::string::npos ? "" : line.substr(first);
 }
 
-// Every non-blank line of the README's block-th C++ block stands in the example's source.
-void ExpectReadmeBlockFromExample(int block, const std::string &exampleName) {
+// Every non-blank line of the README's block-th block of that language stands in the example's
+// source.
+void ExpectReadmeBlockFromExample(int block, const std::string &exampleName, const std::string &language = "cpp") {
+    const std::string fence = "```" + language + "\n";
     std::string readme = ReadFile(std::string(IP_SOURCE_DIR) + "/README.md");
     std::string example = ReadFile(std::string(IP_SOURCE_DIR) + "/examples/" + exampleName);
     std::string::size_type start = std::string::npos;
     std::string::size_type from = 0;
     for (int i = 0; i <= block; ++i) {
-        start = readme.find("```cpp\n", from);
-        ASSERT_NE(std::string::npos, start) << "README has no C++ block " << block;
-        from = start + 7;
+        start = readme.find(fence, from);
+        ASSERT_NE(std::string::npos, start) << "README has no " << language << " block " << block;
+        from = start + fence.size();
     }
-    start += 7;
+    start += fence.size();
     std::string::size_type end = readme.find("```", start);
     ASSERT_NE(std::string::npos, end);
 
@@ -253,6 +271,8 @@ void ExpectReadmeBlockFromExample(int block, const std::string &exampleName) {
 TEST(MinimalHostTest, ReadmeShowsTheExamplesOwnCode) {
     ExpectReadmeBlockFromExample(0, "minimal_host.cpp");
     ExpectReadmeBlockFromExample(1, "invoice_host.cpp");
+    ExpectReadmeBlockFromExample(0, "c_host.c", "c");
+    ExpectReadmeBlockFromExample(0, "python_host.py", "python");
 }
 
 }  // namespace

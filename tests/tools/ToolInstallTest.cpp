@@ -61,7 +61,8 @@ TEST_F(ToolInstallTest, PutsEveryPieceInPlace) {
     for (const char *file : {"lib/libinvoiceprint.so.1", "lib/libinvoiceprint.so", "include/invoiceprint/InvoicePrint.h",
                              "lib/pkgconfig/invoiceprint.pc", "lib/cmake/invoiceprint/invoiceprintConfig.cmake",
                              "lib/cmake/invoiceprint/invoiceprintConfigVersion.cmake", "bin/invoice-print",
-                             "share/invoiceprint/invoice-fixed.ini", "share/invoiceprint/invoice.json"}) {
+                             "share/invoiceprint/invoice-fixed.ini", "share/invoiceprint/invoice.json",
+                             "include/invoiceprint/invoiceprint.h"}) {
         EXPECT_EQ(access((prefix_ + "/" + file).c_str(), F_OK), 0) << file;
     }
     EXPECT_EQ(Shell("readelf -d " + Quoted(prefix_ + "/lib/libinvoiceprint.so.1") +
@@ -70,7 +71,8 @@ TEST_F(ToolInstallTest, PutsEveryPieceInPlace) {
 }
 
 // The library ships no test code: none of the recording environment, the literal table the
-// tests decode, or accessors made for tests is defined in it, and it exports only the factory.
+// tests decode, or accessors made for tests is defined in it, and it exports only the factory and
+// the C interface.
 TEST_F(ToolInstallTest, InstalledLibraryHoldsNoTestCode) {
     ASSERT_TRUE(installed_);
     const std::string library = Quoted(prefix_ + "/lib/libinvoiceprint.so.1");
@@ -84,7 +86,18 @@ TEST_F(ToolInstallTest, InstalledLibraryHoldsNoTestCode) {
     ASSERT_EQ(Shell("nm -D --defined-only " + library + " | awk '{print $3}' > " +
                     Quoted(symbols)),
               0);
-    EXPECT_EQ(ReadFile(symbols), "CreateInvoicePrint\n");
+    // The factory and the C interface (whose names LibraryTest pins one by one), nothing else.
+    const std::string exported = ReadFile(symbols);
+    EXPECT_EQ(exported.rfind("CreateInvoicePrint@@INVOICEPRINT_1.0\n", 0), 0u) << exported;
+    size_t lines = 0;
+    for (size_t at = 0, end; (end = exported.find('\n', at)) != std::string::npos; at = end + 1, ++lines) {
+        const std::string name = exported.substr(at, end - at);
+        const bool versionNode = name == "INVOICEPRINT_1.0" || name == "INVOICEPRINT_1.1";
+        const bool cInterface = name.rfind("invoiceprint_", 0) == 0 &&
+                                name.size() > 18 && name.compare(name.size() - 18, 18, "@@INVOICEPRINT_1.1") == 0;
+        EXPECT_TRUE(lines == 0 || versionNode || cInterface) << name;
+    }
+    EXPECT_GT(lines, 20u);
 }
 
 // The library needs nothing beyond the C and C++ run-times (and a sanitizer build's own), so a
@@ -164,6 +177,27 @@ TEST_F(ToolInstallTest, InstalledToolFindsTheInstalledLibrary) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadFile(work + "/out/capture.prn"), "\x1b\x64\x04");
 }
+
+#if defined(IP_PYTHON)
+// The Python package's tests, run on the installed package: it finds the installed library by
+// itself, and its captures equal those of the installed tool.
+TEST_F(ToolInstallTest, PythonPackageRunsFromTheInstallTree) {
+    ASSERT_TRUE(installed_);
+    const std::string package = prefix_ + "/" + IP_PYTHON_INSTALL_DIR;
+    ASSERT_EQ(access((package + "/invoiceprint/__init__.py").c_str(), F_OK), 0);
+    const std::string log = dir_->File("python.log");
+    EXPECT_EQ(Shell("env -u INVOICEPRINT_LIBRARY PYTHONDONTWRITEBYTECODE=1 INVOICEPRINT_PACKAGE_DIR=" + Quoted(package) +
+                    " INVOICEPRINT_TOOL=" + Quoted(prefix_ + "/bin/invoice-print") + " " + Quoted(IP_PYTHON) +
+                    " -m pytest -q -rs -p no:cacheprovider " + Quoted(SourcePath("bindings/python/tests")) + " > " +
+                    Quoted(log) + " 2>&1"),
+              0)
+        << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find(" passed"), std::string::npos) << ReadFile(log);
+    // Neither the install check nor the comparisons with the tool may have been left out.
+    EXPECT_EQ(ReadFile(log).find("not an installed package"), std::string::npos) << ReadFile(log);
+    EXPECT_EQ(ReadFile(log).find("INVOICEPRINT_TOOL is not set"), std::string::npos) << ReadFile(log);
+}
+#endif
 
 }  // namespace
 }  // namespace invoiceprint

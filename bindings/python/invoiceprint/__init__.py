@@ -1,0 +1,26 @@
+"""Chinese tax invoices and summary reports on ESC/POS bill printers, through libinvoiceprint.
+
+    import invoiceprint
+
+    invoiceprint.set_operator_message_handler(lambda text, icon: show_dialog(text))
+    with invoiceprint.InvoicePrinter("COM:/dev/ttyUSB0", template="invoice.ini") as printer:
+        printer.initialize()
+        result = printer.check(invoiceprint.Check(rows, {"SingleInvoiceLimit": 1000000, ...}))
+        if result.passed:
+            printer.print_invoice(invoiceprint.Invoice(values, rows))
+
+Texts are str (the package hands them to the library in GBK); amounts are texts ("12.50").
+"""
+
+from ._library import library_path, use_library
+from .documents import Check, Invoice, Summary
+from .errors import DeviceError, InvoicePrintError, PrintError, TemplateError
+from .handlers import set_operator_message_handler, set_progress_handler
+from .printer import CheckResult, InvoicePrinter
+
+__all__ = [
+    "Check", "CheckResult", "DeviceError", "Invoice", "InvoicePrintError", "InvoicePrinter", "PrintError",
+    "Summary", "TemplateError", "library_path", "set_operator_message_handler", "set_progress_handler",
+    "use_library",
+]
+__version__ = "1.1.0"

@@ -1,0 +1,22 @@
+"""The exceptions of the package."""
+
+
+class InvoicePrintError(Exception):
+    """Something the library refused or could not do, or the package used in a way it cannot be."""
+
+
+class DeviceError(InvoicePrintError):
+    """The printer's device did not open."""
+
+
+class TemplateError(InvoicePrintError):
+    """The print template did not load."""
+
+
+class PrintError(InvoicePrintError):
+    """A print or a printer command failed. `operator_message` is the library's own text of what
+    it told the operator (None when no handler of this package received it)."""
+
+    def __init__(self, text, operator_message=None):
+        super().__init__(text)
+        self.operator_message = operator_message

@@ -1,0 +1,199 @@
+/*
+ * invoiceprint: the C interface to libinvoiceprint.so, for hosts that cannot call the C++
+ * interface of InvoicePrint.h (C, and through it Java, C#, Python and any language with a foreign
+ * function interface).
+ *
+ * Plain functions over opaque handles. An invoiceprint_printer wraps one invoice-printing object
+ * and an invoiceprint_document one print-data document, one to one: each function does what the
+ * C++ operation of the same name does and returns what it returns. The C++ interface stays as it
+ * is; both may be used in one process.
+ *
+ * Text: the plain functions take and return NUL-terminated GBK (code page 936) bytes, as the C++
+ * interface does. Each function that carries printed text has a ..._utf8 form that takes or
+ * returns UTF-8 and converts at the boundary; a text with a character that GBK cannot hold (an
+ * emoji, say) or that is not valid UTF-8 is refused with the result 0 and nothing is stored.
+ * Device names and template paths are file names: they are passed to the system as they stand
+ * in both forms, never converted.
+ *
+ * Handles: every function is safe on a null handle and answers it with 0 (or null, or nothing).
+ * A released document is refused the same way, since the library knows its live documents. A
+ * released printer must not be used again, like freed memory. A document does not depend on the
+ * printer that created it and may outlive it.
+ *
+ * Errors: no C++ exception and no C++ type crosses this interface.
+ *
+ * Threads: the library starts none. All calls into the library (this interface and the C++ one)
+ * must come from one thread at a time; the loaded print template and the invoice breaks of the
+ * last check are shared by every printer of the process.
+ *
+ * This header includes nothing but <stdint.h> and compiles as C (C99 and later) and as C++.
+ */
+#ifndef INVOICEPRINT_C_INVOICEPRINT_H
+#define INVOICEPRINT_C_INVOICEPRINT_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct invoiceprint_printer invoiceprint_printer;
+typedef struct invoiceprint_document invoiceprint_document;
+typedef struct invoiceprint_row invoiceprint_row;
+
+/* Command codes of invoiceprint_execute_command (the same numbers as the C++ interface's). */
+enum {
+    INVOICEPRINT_SET_DEVICE_NAME = 0,        /* text: "COM1", "COM:/dev/ttyUSB0", "LPT:/path" -> 1 */
+    INVOICEPRINT_OPEN_DEVICE = 1,            /* -> 1 open, 0 failed */
+    INVOICEPRINT_CLOSE_DEVICE = 2,           /* -> always 1 */
+    INVOICEPRINT_IS_OPEN = 3,                /* -> 1 open, 0 not */
+    INVOICEPRINT_INITIALIZE_PRINTER = 4,     /* -> 1 sent, 0 failed (the operator is told) */
+    INVOICEPRINT_PROBE_DEVICE = 5,           /* -> 1 the device opens, 0 not */
+    INVOICEPRINT_PRINT_LINE_REPEATED = 6,    /* text, count -> 1 done, 0 failed */
+    INVOICEPRINT_IS_TEMPLATE_LOADED = 7,     /* -> 1 loaded, 0 not */
+    INVOICEPRINT_LOAD_TEMPLATE = 8,          /* text: path of the template file -> 1 loaded, 0 failed */
+    INVOICEPRINT_REVERSE_FEED_TEAR_OFFSET = 9, /* -> 1 sent, 0 failed */
+    INVOICEPRINT_FEED_LINES = 10,            /* n (low 8 bits of param1) -> 1 sent, 0 failed */
+    INVOICEPRINT_REVERSE_FEED_LINES = 11     /* n -> 1 sent, 0 failed */
+};
+
+/* Property numbers of invoiceprint_document_set_property. */
+enum {
+    INVOICEPRINT_NOT_REIMBURSABLE = 0,       /* invoice: 1 prints the not-reimbursable remark */
+    INVOICEPRINT_COPY_MODE = 1,              /* invoice: 2 prints one electronic-stub copy; default 1 */
+    INVOICEPRINT_INVOICE_KIND = 2,           /* invoice: low 8 bits; 2 refund, 3 void */
+    INVOICEPRINT_IS_REFUND = 10,             /* check: non-zero selects the refund wording of error 5 */
+    INVOICEPRINT_SINGLE_INVOICE_LIMIT = 11,  /* check: largest amount of one invoice, in fen */
+    INVOICEPRINT_CUMULATIVE_LIMIT = 12,      /* check: cumulative amount limit, in fen */
+    INVOICEPRINT_CUMULATIVE_ISSUED = 13,     /* check: amount already issued against it, in fen */
+    INVOICEPRINT_INVOICES_REMAINING = 14,    /* check: blank invoices left */
+    INVOICEPRINT_SUMMARY_KIND = 20           /* summary: low 8 bits; 0 first layout, else the second */
+};
+
+/* --- The printer --------------------------------------------------------------------------- */
+
+/* A new invoice-printing object (no device open, no template loaded), or null when it cannot be
+ * made. End it with invoiceprint_release. */
+invoiceprint_printer *invoiceprint_create(void);
+
+/* Closes the device and destroys the printer. Documents it created stay valid. Does nothing when
+ * called from inside a handler (see below). */
+void invoiceprint_release(invoiceprint_printer *printer);
+
+/* 1 for the command codes 0..11, else 0. */
+int invoiceprint_is_command_supported(invoiceprint_printer *printer, int code);
+
+/* Runs one numbered command and returns its result; param1 is the address of a GBK text for the
+ * text commands (0, 6, 8), else a small number. A code outside 0..11 does nothing and returns 1.
+ * Returns 0 when called from inside a handler (see below). */
+int invoiceprint_execute_command(invoiceprint_printer *printer, int code, intptr_t param1, int param2);
+
+/* The same for the text commands 0, 6 and 8, with the text as a pointer; another code, or a null
+ * text, is refused with 0. The _utf8 form converts the text of command 6 (printed) to GBK; a
+ * device name or path is passed on as it stands. */
+int invoiceprint_execute_text_command(invoiceprint_printer *printer, int code, const char *text, int count);
+int invoiceprint_execute_text_command_utf8(invoiceprint_printer *printer, int code, const char *text, int count);
+
+/* The last check's error number: 0 none; 1 no template loaded, 2 a variable-length invoice too
+ * long, 3 no items, 4 an item above the single-invoice limit, 5 above the cumulative allowance,
+ * 6 a general error, 7 not enough blank invoices. 0 for a null printer. */
+int invoiceprint_get_error_code(invoiceprint_printer *printer);
+
+/* The last check's error message; "" when there is none and for a null printer. The pointer
+ * stays valid until the next check or release of this printer. */
+const char *invoiceprint_get_error_text(invoiceprint_printer *printer);
+const char *invoiceprint_get_error_text_utf8(invoiceprint_printer *printer);
+
+/* "*.ini", the file pattern of print templates. */
+const char *invoiceprint_get_template_filter(invoiceprint_printer *printer);
+
+/* --- Documents ----------------------------------------------------------------------------- */
+
+/* An empty document for a check, an invoice or a summary; null when it cannot be made. The three
+ * make the same kind of document. End it with invoiceprint_document_release. */
+invoiceprint_document *invoiceprint_create_check_data(invoiceprint_printer *printer);
+invoiceprint_document *invoiceprint_create_invoice_data(invoiceprint_printer *printer);
+invoiceprint_document *invoiceprint_create_summary_data(invoiceprint_printer *printer);
+
+void invoiceprint_document_release(invoiceprint_document *document);
+
+/* Empties the values and rows; the properties keep their values. 1, or 0 for no document. */
+int invoiceprint_document_clear(invoiceprint_document *document);
+
+/* The number of rows added so far; 0 for no document. */
+int invoiceprint_document_get_row_count(invoiceprint_document *document);
+
+/* Appends a simple value (a key set twice keeps both; the first counts). 1, or 0 for no
+ * document, a null text or (_utf8) a text that GBK cannot hold. */
+int invoiceprint_document_set_value(invoiceprint_document *document, const char *key, const char *value);
+int invoiceprint_document_set_value_utf8(invoiceprint_document *document, const char *key, const char *value);
+
+/* Stores a property (the INVOICEPRINT_* numbers above; other numbers are ignored). 1, or 0 for
+ * no document. */
+int invoiceprint_document_set_property(invoiceprint_document *document, int number, int value);
+
+/* 1 when the latest check of the process closes an invoice after the item at this position
+ * (0..99), else 0. Any live document may be asked. */
+int invoiceprint_document_is_invoice_break(invoiceprint_document *document, int position);
+
+/* A new empty row, not yet part of the document; null when it cannot be made. Every row is
+ * handed to invoiceprint_document_add_row, which takes it over: the row must not be used after. */
+invoiceprint_row *invoiceprint_document_new_row(invoiceprint_document *document);
+
+/* Sets a key of the row (a key set again keeps the last value). 1, or 0 for no row, a null text
+ * or (_utf8) a text that GBK cannot hold. */
+int invoiceprint_row_set_value(invoiceprint_row *row, const char *key, const char *value);
+int invoiceprint_row_set_value_utf8(invoiceprint_row *row, const char *key, const char *value);
+
+/* Appends the row to the document and destroys the row. 1 added; 0 for a null row, or for no
+ * document (the row is destroyed all the same, so it never leaks). */
+int invoiceprint_document_add_row(invoiceprint_document *document, invoiceprint_row *row);
+
+/* --- Check and print ----------------------------------------------------------------------- */
+
+/* 1 the items pass; 0 they do not, with the error pair set (also for a null or released
+ * document: error 6). invoiceprint_document_is_invoice_break then tells where invoices end. */
+int invoiceprint_check_invoice(invoiceprint_printer *printer, invoiceprint_document *document);
+
+/* Prints an invoice in its copies, or a summary report: 1 printed, 0 failed (the operator is told
+ * why through the operator-message handler below). The document is not changed. */
+int invoiceprint_print_invoice(invoiceprint_printer *printer, invoiceprint_document *document);
+int invoiceprint_print_summary(invoiceprint_printer *printer, invoiceprint_document *document);
+
+/* --- Handlers a host registers ------------------------------------------------------------- */
+
+/* Operator messages (a failed print, a failed printer initialisation): the text and the icon
+ * (1 stop, 0 none). Returning counts as the operator's acknowledgement, so a GUI host returns
+ * once its dialog is closed. */
+typedef void (*invoiceprint_operator_message_handler)(void *user_data, const char *text, int icon);
+
+/* Progress of a page send: after each chunk, the bytes of the page sent so far and the page's
+ * size (bytes_sent reaches bytes_total with the last chunk; each copy is a page of its own). */
+typedef void (*invoiceprint_progress_handler)(void *user_data, int bytes_sent, int bytes_total);
+
+/* Registers the process-wide operator-message handler, replacing any earlier one; a null fn
+ * clears it. The plain form receives the text in GBK, the _utf8 form in UTF-8; one handler is
+ * registered at a time, whichever form registered it.
+ *
+ * Who is told: a registered handler; else a function InvoicePrintOperatorMessage that the host
+ * program exports (see InvoicePrint.h); else the text goes to standard error in UTF-8 and, when
+ * the process has a terminal, the library waits there for Enter. */
+void invoiceprint_set_operator_message_handler(invoiceprint_operator_message_handler fn, void *user_data);
+void invoiceprint_set_operator_message_handler_utf8(invoiceprint_operator_message_handler fn, void *user_data);
+
+/* Registers the process-wide progress handler, replacing any earlier one; a null fn clears it.
+ * Not called yet: this version of the library does not report the progress of a page send, and
+ * keeps the registration for the version that does. */
+void invoiceprint_set_progress_handler(invoiceprint_progress_handler fn, void *user_data);
+
+/* Both handlers are called on the thread that called the print (or the command), while it runs,
+ * with user_data as it was registered; the text is valid only during the call. A handler must
+ * return, and must not call back into a print, a check or a command, nor release a printer: while
+ * a handler runs, the library refuses those (with 0, or by doing nothing). It may register or
+ * clear handlers, fill and release documents, and read error texts. */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* INVOICEPRINT_C_INVOICEPRINT_H */

@@ -1,0 +1,496 @@
+/* The C interface as a C host meets it: this program is compiled as C and linked with the built
+ * shared library. It prints the example invoice and summary through invoiceprint.h and compares
+ * the captures byte for byte with those of invoice-print, a C++ host of the same library printing
+ * the same documents; it checks a split, fails a print on purpose and follows the operator
+ * message through the handlers, and hands every function the misuse a foreign host may commit.
+ *
+ *   c_interface_test TOOL LIBRARY SOURCE_DIR FALLBACK_HOST
+ *
+ * Exit status 0 when every check passed; each failure is reported with its line. */
+#include "invoiceprint/invoiceprint.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static int failures = 0;
+
+#define CHECK(condition)                                                         \
+    do {                                                                         \
+        if (!(condition)) {                                                      \
+            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
+            ++failures;                                                          \
+        }                                                                        \
+    } while (0)
+
+static const char *tool, *library, *sourceDir, *fallbackHost;
+static char workDir[512];
+
+/* ---- files and processes ---------------------------------------------------------------- */
+
+static void PathOf(char *out, size_t size, const char *dir, const char *name) {
+    snprintf(out, size, "%s/%s", dir, name);
+}
+
+/* The whole file in a malloc'd buffer (NUL-terminated; *length without it), or null. */
+static char *ReadAll(const char *path, size_t *length) {
+    FILE *f = fopen(path, "rb");
+    char *data = NULL;
+    size_t used = 0, capacity = 0, n;
+    char chunk[4096];
+    if (f == NULL) return NULL;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (used + n + 1 > capacity) {
+            char *grown;
+            capacity = (used + n + 1) * 2;
+            grown = realloc(data, capacity);
+            if (grown == NULL) break;
+            data = grown;
+        }
+        memcpy(data + used, chunk, n);
+        used += n;
+    }
+    fclose(f);
+    if (data == NULL) data = calloc(1, 1);
+    if (data != NULL) data[used] = '\0';
+    *length = used;
+    return data;
+}
+
+static void MakeEmpty(const char *path) {
+    FILE *f = fopen(path, "wb");
+    if (f != NULL) fclose(f);
+}
+
+/* Runs argv with standard input from /dev/null, standard output discarded and standard error into
+ * errPath (when given); returns the exit status, or -1. */
+static int Run(char *const argv[], const char *errPath) {
+    pid_t pid = fork();
+    int status = -1;
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open("/dev/null", O_WRONLY);
+        if (in >= 0) dup2(in, STDIN_FILENO);
+        if (out >= 0) dup2(out, STDOUT_FILENO);
+        if (errPath != NULL) {
+            int err = open(errPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (err >= 0) dup2(err, STDERR_FILENO);
+        }
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+/* The C++ host's capture of one job: invoice-print COMMAND examples/DOCUMENT into capture. */
+static int ToolCapture(const char *command, const char *document, const char *capture) {
+    char documentPath[1024], templatePath[1024], libraryOption[1024];
+    char *argv[10];
+    snprintf(documentPath, sizeof documentPath, "%s/examples/%s", sourceDir, document);
+    snprintf(templatePath, sizeof templatePath, "%s/examples/invoice-fixed.ini", sourceDir);
+    snprintf(libraryOption, sizeof libraryOption, "%s", library);
+    argv[0] = (char *)tool;
+    argv[1] = (char *)command;
+    argv[2] = documentPath;
+    argv[3] = "--template";
+    argv[4] = templatePath;
+    argv[5] = "--capture";
+    argv[6] = (char *)capture;
+    argv[7] = "--library";
+    argv[8] = libraryOption;
+    argv[9] = NULL;
+    return Run(argv, NULL);
+}
+
+static int SameFiles(const char *a, const char *b) {
+    size_t lengthA = 0, lengthB = 0;
+    char *dataA = ReadAll(a, &lengthA), *dataB = ReadAll(b, &lengthB);
+    int same = dataA != NULL && dataB != NULL && lengthA > 0 && lengthA == lengthB &&
+               memcmp(dataA, dataB, lengthA) == 0;
+    if (!same) fprintf(stderr, "%s (%zu bytes) and %s (%zu bytes) differ\n", a, lengthA, b, lengthB);
+    free(dataA);
+    free(dataB);
+    return same;
+}
+
+/* ---- the operator-message hook and handlers ------------------------------------------------ */
+
+/* This program also exports the hook a C++ host may define, to show that a registered handler
+ * comes before it. */
+static int hookCalls = 0;
+__attribute__((visibility("default"))) void InvoicePrintOperatorMessage(const char *gbkText, int icon) {
+    (void)gbkText;
+    (void)icon;
+    ++hookCalls;
+}
+
+struct Received {
+    int calls;
+    char text[512];
+    int icon;
+    int nestedPrint;  /* the sum of what a print, a check and two commands from inside returned */
+    invoiceprint_printer *printer;
+    invoiceprint_document *document;
+};
+
+static void RecordMessage(void *userData, const char *text, int icon) {
+    struct Received *r = (struct Received *)userData;
+    ++r->calls;
+    snprintf(r->text, sizeof r->text, "%s", text);
+    r->icon = icon;
+    if (r->printer != NULL) {
+        r->nestedPrint = invoiceprint_print_invoice(r->printer, r->document) +
+                         invoiceprint_check_invoice(r->printer, r->document) +
+                         invoiceprint_execute_command(r->printer, INVOICEPRINT_IS_OPEN, 0, 0) +
+                         invoiceprint_execute_text_command(r->printer, INVOICEPRINT_LOAD_TEMPLATE, "x.ini", 0);
+        invoiceprint_release(r->printer); /* refused: the print under way is this printer's */
+    }
+}
+
+/* ---- documents ----------------------------------------------------------------------------- */
+
+struct Item {
+    const char *name, *quantity, *unitPrice, *amount;
+};
+
+static void AddItemsUtf8(invoiceprint_document *d, const struct Item *items, int count) {
+    int i;
+    for (i = 0; i < count; ++i) {
+        invoiceprint_row *row = invoiceprint_document_new_row(d);
+        CHECK(invoiceprint_row_set_value_utf8(row, "名称", items[i].name) == 1);
+        CHECK(invoiceprint_row_set_value_utf8(row, "数量", items[i].quantity) == 1);
+        CHECK(invoiceprint_row_set_value_utf8(row, "单价", items[i].unitPrice) == 1);
+        CHECK(invoiceprint_row_set_value_utf8(row, "金额", items[i].amount) == 1);
+        CHECK(invoiceprint_document_add_row(d, row) == 1);
+    }
+}
+
+/* examples/invoice.json */
+static void FillExampleInvoice(invoiceprint_document *d) {
+    static const struct Item items[] = {
+        {"A4复印纸", "2", "25.00", "50.00"}, {"签字笔", "10", "3.50", "35.00"}, {"文件夹", "5", "10.30", "51.50"}};
+    static const char *const values[][2] = {
+        {"机打号码", "00012345"},   {"机器号码", "0000123456789012"},
+        {"收款方名称", "北京市海淀区示例商贸有限公司"}, {"税号", "110108123456789"},
+        {"开票日期", "202403150930"}, {"开票人", "张三"},
+        {"付款方名称", "个人"},     {"合计小写", "136.50"},
+        {"税控码", "12345678901234567890"}};
+    size_t i;
+    for (i = 0; i < sizeof values / sizeof values[0]; ++i)
+        CHECK(invoiceprint_document_set_value_utf8(d, values[i][0], values[i][1]) == 1);
+    AddItemsUtf8(d, items, 3);
+    CHECK(invoiceprint_document_get_row_count(d) == 3);
+    CHECK(invoiceprint_document_set_property(d, INVOICEPRINT_NOT_REIMBURSABLE, 0) == 1);
+    CHECK(invoiceprint_document_set_property(d, INVOICEPRINT_COPY_MODE, 1) == 1);
+    CHECK(invoiceprint_document_set_property(d, INVOICEPRINT_INVOICE_KIND, 0) == 1);
+}
+
+/* examples/summary.json */
+static void FillExampleSummary(invoiceprint_document *d) {
+    static const char *const values[][2] = {
+        {"纳税单位", "北京市海淀区示例商贸有限公司"}, {"税号", "110108123456789"},
+        {"机器编号", "0000123456789012"}, {"开票起始时间", "20240301"}, {"开票终止时间", "20240331"},
+        {"发票代码", "11100123456789012345"}, {"发票起始号码", "00012001"}, {"发票终止号码", "00012125"},
+        {"正常开票份数", "120"}, {"正常开票金额", "15230.50"}, {"废票份数", "3"}, {"退票份数", "2"},
+        {"退票金额", "120.00"}, {"统计时间", "2024-04-01 08:30"}};
+    size_t i;
+    for (i = 0; i < sizeof values / sizeof values[0]; ++i)
+        CHECK(invoiceprint_document_set_value_utf8(d, values[i][0], values[i][1]) == 1);
+    CHECK(invoiceprint_document_set_property(d, INVOICEPRINT_SUMMARY_KIND, 0) == 1);
+}
+
+/* A printer on an empty capture file with the example template loaded. */
+static invoiceprint_printer *OpenCapture(const char *capture) {
+    char templatePath[1024];
+    invoiceprint_printer *p = invoiceprint_create();
+    CHECK(p != NULL);
+    MakeEmpty(capture);
+    snprintf(templatePath, sizeof templatePath, "%s/examples/invoice-fixed.ini", sourceDir);
+    CHECK(invoiceprint_execute_text_command_utf8(p, INVOICEPRINT_LOAD_TEMPLATE, templatePath, 0) == 1);
+    {
+        char device[1100];
+        snprintf(device, sizeof device, "LPT:%s", capture);
+        CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_SET_DEVICE_NAME, device, 0) == 1);
+    }
+    CHECK(invoiceprint_execute_command(p, INVOICEPRINT_OPEN_DEVICE, 0, 0) == 1);
+    CHECK(invoiceprint_execute_command(p, INVOICEPRINT_INITIALIZE_PRINTER, 0, 0) == 1);
+    return p;
+}
+
+/* ---- the jobs ------------------------------------------------------------------------------ */
+
+typedef invoiceprint_document *(*CreateFn)(invoiceprint_printer *);
+typedef int (*PrintFn)(invoiceprint_printer *, invoiceprint_document *);
+
+/* One job printed by invoice-print (COMMAND examples/DOCUMENT) and through the C interface. */
+static void JobMatchesTheCppHost(const char *command, const char *document, CreateFn create,
+                                 void (*fill)(invoiceprint_document *), PrintFn print) {
+    char ours[1024], theirs[1024], name[64];
+    invoiceprint_printer *p;
+    invoiceprint_document *d;
+    snprintf(name, sizeof name, "c-%s.prn", command);
+    PathOf(ours, sizeof ours, workDir, name);
+    snprintf(name, sizeof name, "cpp-%s.prn", command);
+    PathOf(theirs, sizeof theirs, workDir, name);
+    CHECK(ToolCapture(command, document, theirs) == 0);
+
+    p = OpenCapture(ours);
+    d = create(p);
+    fill(d);
+    CHECK(print(p, d) == 1);
+    invoiceprint_document_release(d);
+    invoiceprint_release(p);
+    CHECK(SameFiles(ours, theirs));
+}
+
+/* examples/check-split.json: ten items on a form of six detail lines; the sixth closes the first
+ * invoice (the last item closes the last one without a mark). The document outlives its printer
+ * and keeps answering. */
+static void CheckSplitsAndReportsItsBreaks(void) {
+    char capture[1024];
+    invoiceprint_printer *p;
+    invoiceprint_document *d;
+    int i;
+    PathOf(capture, sizeof capture, workDir, "check.prn");
+    p = OpenCapture(capture);
+    d = invoiceprint_create_check_data(p);
+    for (i = 0; i < 10; ++i) {
+        char amount[16];
+        invoiceprint_row *row = invoiceprint_document_new_row(d);
+        snprintf(amount, sizeof amount, "%d.00", (i + 1) * 10);
+        CHECK(invoiceprint_row_set_value(row, "\xC3\xFB\xB3\xC6" /* 名称 */, "\xBD\xBA\xCB\xAE" /* 胶水 */) == 1);
+        CHECK(invoiceprint_row_set_value(row, "\xCA\xFD\xC1\xBF" /* 数量 */, "1") == 1);
+        CHECK(invoiceprint_row_set_value(row, "\xB5\xA5\xBC\xDB" /* 单价 */, amount) == 1);
+        CHECK(invoiceprint_row_set_value(row, "\xBD\xF0\xB6\xEE" /* 金额 */, amount) == 1);
+        CHECK(invoiceprint_document_add_row(d, row) == 1);
+    }
+    invoiceprint_document_set_property(d, INVOICEPRINT_IS_REFUND, 0);
+    invoiceprint_document_set_property(d, INVOICEPRINT_SINGLE_INVOICE_LIMIT, 100000);
+    invoiceprint_document_set_property(d, INVOICEPRINT_CUMULATIVE_LIMIT, 10000000);
+    invoiceprint_document_set_property(d, INVOICEPRINT_CUMULATIVE_ISSUED, 0);
+    invoiceprint_document_set_property(d, INVOICEPRINT_INVOICES_REMAINING, 50);
+    CHECK(invoiceprint_check_invoice(p, d) == 1);
+    CHECK(invoiceprint_get_error_code(p) == 0);
+    CHECK(strcmp(invoiceprint_get_error_text_utf8(p), "") == 0);
+    invoiceprint_release(p);
+    for (i = 0; i < 10; ++i) CHECK(invoiceprint_document_is_invoice_break(d, i) == (i == 5));
+
+    /* Too few blank invoices: error 7 in both encodings. */
+    p = OpenCapture(capture);
+    invoiceprint_document_set_property(d, INVOICEPRINT_INVOICES_REMAINING, 1);
+    CHECK(invoiceprint_check_invoice(p, d) == 0);
+    CHECK(invoiceprint_get_error_code(p) == 7);
+    CHECK(strcmp(invoiceprint_get_error_text(p), "\xB7\xA2\xC6\xB1\xB2\xBB\xD7\xE3\xA3\xAC\xD0\xE8\xBD\xE1\xD5\xCA") == 0);
+    CHECK(strcmp(invoiceprint_get_error_text_utf8(p), "发票不足，需结帐") == 0);
+    invoiceprint_document_release(d);
+    invoiceprint_release(p);
+}
+
+/* A print with no device open fails and tells the operator: a registered handler first, in the
+ * encoding it registered for; cleared, the exported hook again. A handler that prints again is
+ * refused. */
+static void FailingPrintReachesTheRegisteredHandler(void) {
+    struct Received gbk, utf8;
+    invoiceprint_printer *p = invoiceprint_create();
+    invoiceprint_document *d = invoiceprint_create_invoice_data(p);
+    char templatePath[1024];
+    snprintf(templatePath, sizeof templatePath, "%s/examples/invoice-fixed.ini", sourceDir);
+    CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_LOAD_TEMPLATE, templatePath, 0) == 1);
+    FillExampleInvoice(d);
+    memset(&gbk, 0, sizeof gbk);
+    memset(&utf8, 0, sizeof utf8);
+    hookCalls = 0;
+
+    gbk.printer = p;
+    gbk.document = d;
+    gbk.nestedPrint = -1;
+    invoiceprint_set_operator_message_handler(RecordMessage, &gbk);
+    CHECK(invoiceprint_print_invoice(p, d) == 0);
+    CHECK(gbk.calls == 1);
+    CHECK(gbk.icon == 1);
+    CHECK(strncmp(gbk.text, "\xB4\xF2\xD3\xA1\xCA\xA7\xB0\xDC" /* 打印失败 */, 8) == 0);
+    CHECK(gbk.nestedPrint == 0);
+    CHECK(hookCalls == 0);
+
+    invoiceprint_set_operator_message_handler_utf8(RecordMessage, &utf8);
+    CHECK(invoiceprint_print_invoice(p, d) == 0);
+    CHECK(gbk.calls == 1);
+    CHECK(utf8.calls == 1);
+    CHECK(strcmp(utf8.text, "打印失败！请检查票据打印机。\n\n如果出现错误指示灯闪烁，请重新启动票据打印机,然后重试") == 0);
+    CHECK(hookCalls == 0);
+
+    invoiceprint_set_operator_message_handler(NULL, NULL);
+    CHECK(invoiceprint_print_invoice(p, d) == 0);
+    CHECK(utf8.calls == 1);
+    CHECK(hookCalls == 1);
+
+    /* Printer initialisation fails the same way, with no icon. */
+    invoiceprint_set_operator_message_handler_utf8(RecordMessage, &utf8);
+    CHECK(invoiceprint_execute_command(p, INVOICEPRINT_INITIALIZE_PRINTER, 0, 0) == 0);
+    CHECK(utf8.calls == 2);
+    CHECK(utf8.icon == 0);
+    CHECK(strcmp(utf8.text, "初始化票据打印机失败，请检查票据打印机的状态") == 0);
+    invoiceprint_set_operator_message_handler(NULL, NULL);
+
+    invoiceprint_document_release(d);
+    invoiceprint_release(p);
+}
+
+/* A host program without the exported hook: its handler is told, and once it is cleared the text
+ * goes to standard error. */
+static void WithoutTheHookTheTerminalComesLast(void) {
+    char errPath[1024];
+    char *argv[2];
+    size_t length = 0;
+    char *err;
+    PathOf(errPath, sizeof errPath, workDir, "fallback.err");
+    argv[0] = (char *)fallbackHost;
+    argv[1] = NULL;
+    CHECK(Run(argv, errPath) == 0);
+    err = ReadAll(errPath, &length);
+    CHECK(err != NULL && strcmp(err, "handler: 初始化票据打印机失败，请检查票据打印机的状态\n"
+                                     "初始化票据打印机失败，请检查票据打印机的状态\n") == 0);
+    free(err);
+}
+
+/* Text that GBK cannot hold, or that is no UTF-8, is refused whole; the plain and UTF-8 forms of
+ * a printed line put the same bytes on the wire. */
+static void Utf8TextIsConvertedOrRefused(void) {
+    char plain[1024], converted[1024];
+    invoiceprint_printer *p;
+    invoiceprint_document *d;
+    invoiceprint_row *row;
+    static const char *const refused[] = {"\xF0\x9F\x98\x80" /* an emoji */, "\xC3", "\xFF\xFE", "caf\xC3\xA9\xE2\x82"};
+    size_t i;
+
+    PathOf(plain, sizeof plain, workDir, "line-gbk.prn");
+    PathOf(converted, sizeof converted, workDir, "line-utf8.prn");
+    p = OpenCapture(plain);
+    CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_PRINT_LINE_REPEATED, "\xB2\xE2\xCA\xD4" /* 测试 */, 1) == 1);
+    invoiceprint_release(p);
+    p = OpenCapture(converted);
+    CHECK(invoiceprint_execute_text_command_utf8(p, INVOICEPRINT_PRINT_LINE_REPEATED, "测试", 1) == 1);
+    CHECK(invoiceprint_execute_text_command_utf8(p, INVOICEPRINT_PRINT_LINE_REPEATED, "\xF0\x9F\x98\x80", 1) == 0);
+    CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_PRINT_LINE_REPEATED, NULL, 1) == 0);
+    /* A command without a text parameter does not take one. */
+    CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_FEED_LINES, "3", 0) == 0);
+    CHECK(invoiceprint_execute_text_command_utf8(p, INVOICEPRINT_FEED_LINES, "3", 0) == 0);
+    invoiceprint_release(p);
+    CHECK(SameFiles(plain, converted));
+
+    p = invoiceprint_create();
+    d = invoiceprint_create_invoice_data(p);
+    for (i = 0; i < sizeof refused / sizeof refused[0]; ++i) {
+        CHECK(invoiceprint_document_set_value_utf8(d, "开票人", refused[i]) == 0);
+        CHECK(invoiceprint_document_set_value_utf8(d, refused[i], "x") == 0);
+    }
+    row = invoiceprint_document_new_row(d);
+    CHECK(invoiceprint_row_set_value_utf8(row, "名称", "\xF0\x9F\x98\x80") == 0);
+    CHECK(invoiceprint_row_set_value_utf8(row, "名称", NULL) == 0);
+    CHECK(invoiceprint_document_add_row(d, row) == 1);
+    CHECK(invoiceprint_document_get_row_count(d) == 1);
+    invoiceprint_document_release(d);
+    invoiceprint_release(p);
+}
+
+/* Null handles everywhere, and a released document, answer with their failure result. */
+static void NullAndReleasedHandlesAreRefused(void) {
+    invoiceprint_printer *p;
+    invoiceprint_document *d, *released;
+    invoiceprint_row *row;
+
+    CHECK(invoiceprint_is_command_supported(NULL, 0) == 0);
+    CHECK(invoiceprint_execute_command(NULL, INVOICEPRINT_IS_OPEN, 0, 0) == 0);
+    CHECK(invoiceprint_execute_text_command(NULL, INVOICEPRINT_SET_DEVICE_NAME, "LPT1", 0) == 0);
+    CHECK(invoiceprint_execute_text_command_utf8(NULL, INVOICEPRINT_PRINT_LINE_REPEATED, "x", 1) == 0);
+    CHECK(invoiceprint_get_error_code(NULL) == 0);
+    CHECK(strcmp(invoiceprint_get_error_text(NULL), "") == 0);
+    CHECK(strcmp(invoiceprint_get_error_text_utf8(NULL), "") == 0);
+    CHECK(strcmp(invoiceprint_get_template_filter(NULL), "") == 0);
+    CHECK(invoiceprint_create_check_data(NULL) == NULL);
+    CHECK(invoiceprint_create_invoice_data(NULL) == NULL);
+    CHECK(invoiceprint_create_summary_data(NULL) == NULL);
+    CHECK(invoiceprint_check_invoice(NULL, NULL) == 0);
+    CHECK(invoiceprint_print_invoice(NULL, NULL) == 0);
+    CHECK(invoiceprint_print_summary(NULL, NULL) == 0);
+    invoiceprint_release(NULL);
+    invoiceprint_document_release(NULL);
+    CHECK(invoiceprint_document_clear(NULL) == 0);
+    CHECK(invoiceprint_document_get_row_count(NULL) == 0);
+    CHECK(invoiceprint_document_set_value(NULL, "k", "v") == 0);
+    CHECK(invoiceprint_document_set_value_utf8(NULL, "k", "v") == 0);
+    CHECK(invoiceprint_document_set_property(NULL, 1, 2) == 0);
+    CHECK(invoiceprint_document_is_invoice_break(NULL, 0) == 0);
+    CHECK(invoiceprint_document_new_row(NULL) == NULL);
+    CHECK(invoiceprint_row_set_value(NULL, "k", "v") == 0);
+    CHECK(invoiceprint_row_set_value_utf8(NULL, "k", "v") == 0);
+    CHECK(invoiceprint_document_add_row(NULL, NULL) == 0);
+
+    p = invoiceprint_create();
+    CHECK(invoiceprint_is_command_supported(p, 11) == 1);
+    CHECK(invoiceprint_is_command_supported(p, 12) == 0);
+    CHECK(strcmp(invoiceprint_get_template_filter(p), "*.ini") == 0);
+    d = invoiceprint_create_check_data(p);
+    CHECK(invoiceprint_document_set_value(d, "k", NULL) == 0);
+    CHECK(invoiceprint_document_set_value(d, NULL, "v") == 0);
+    /* A row promised to no document is destroyed all the same (the leak checkers watch this). */
+    row = invoiceprint_document_new_row(d);
+    CHECK(invoiceprint_document_add_row(NULL, row) == 0);
+    CHECK(invoiceprint_document_add_row(d, NULL) == 0);
+    CHECK(invoiceprint_document_get_row_count(d) == 0);
+
+    released = invoiceprint_create_check_data(p);
+    invoiceprint_document_release(released);
+    CHECK(invoiceprint_document_set_value(released, "k", "v") == 0);
+    CHECK(invoiceprint_document_get_row_count(released) == 0);
+    CHECK(invoiceprint_document_new_row(released) == NULL);
+    invoiceprint_document_release(released);
+    /* Checking a released document is a general error, as for any document not ours. */
+    CHECK(invoiceprint_check_invoice(p, released) == 0);
+    CHECK(invoiceprint_get_error_code(p) == 6);
+    CHECK(invoiceprint_print_invoice(p, released) == 0);
+    invoiceprint_document_release(d);
+    invoiceprint_release(p);
+}
+
+int main(int argc, char **argv) {
+    const char *tmp = getenv("TMPDIR");
+    if (argc != 5) {
+        fprintf(stderr, "usage: %s TOOL LIBRARY SOURCE_DIR FALLBACK_HOST\n", argv[0]);
+        return 2;
+    }
+    tool = argv[1];
+    library = argv[2];
+    sourceDir = argv[3];
+    fallbackHost = argv[4];
+    snprintf(workDir, sizeof workDir, "%s/ip-c-interface-XXXXXX", tmp != NULL && *tmp != '\0' ? tmp : P_tmpdir);
+    if (mkdtemp(workDir) == NULL) {
+        perror("mkdtemp");
+        return 1;
+    }
+
+    NullAndReleasedHandlesAreRefused();
+    Utf8TextIsConvertedOrRefused();
+    FailingPrintReachesTheRegisteredHandler();
+    WithoutTheHookTheTerminalComesLast();
+    CheckSplitsAndReportsItsBreaks();
+    JobMatchesTheCppHost("print", "invoice.json", invoiceprint_create_invoice_data, FillExampleInvoice,
+                         invoiceprint_print_invoice);
+    JobMatchesTheCppHost("summary", "summary.json", invoiceprint_create_summary_data, FillExampleSummary,
+                         invoiceprint_print_summary);
+
+    if (failures == 0) {
+        char command[600];
+        snprintf(command, sizeof command, "rm -rf '%s'", workDir);
+        if (system(command) != 0) fprintf(stderr, "could not remove %s\n", workDir);
+        printf("c_interface_test: all checks passed\n");
+        return 0;
+    }
+    fprintf(stderr, "c_interface_test: %d checks failed; files kept in %s\n", failures, workDir);
+    return 1;
+}
