@@ -14,10 +14,11 @@
 #include "data/DocumentRegistry.h"
 #include "data/PrintData.h"
 #include "data/PrintRow.h"
+#include "platform/Export.h"
 #include "platform/HostHandlers.h"
 #include "platform/TextEncoding.h"
 
-#define IP_EXPORT extern "C" __attribute__((visibility("default")))
+#define IP_EXPORT extern "C" INVOICEPRINT_EXPORT
 
 struct invoiceprint_printer {
     invoiceprint::CInvoicePrint *object;
