@@ -182,8 +182,8 @@ void invoiceprint_set_operator_message_handler(invoiceprint_operator_message_han
 void invoiceprint_set_operator_message_handler_utf8(invoiceprint_operator_message_handler fn, void *user_data);
 
 /* Registers the process-wide progress handler, replacing any earlier one; a null fn clears it.
- * Not called yet: this version of the library does not report the progress of a page send, and
- * keeps the registration for the version that does. */
+ * A registered handler comes before a function InvoicePrintProgress that the host program
+ * exports (see InvoicePrint.h). */
 void invoiceprint_set_progress_handler(invoiceprint_progress_handler fn, void *user_data);
 
 /* Both handlers are called on the thread that called the print (or the command), while it runs,

@@ -152,6 +152,30 @@ static void RecordMessage(void *userData, const char *text, int icon) {
     }
 }
 
+/* Progress: after every chunk of a page, the bytes of the page sent so far and its size. */
+struct Progress {
+    int calls, pages, pageTotal[8], expectedSent, bad;
+};
+
+static void RecordProgress(void *userData, int sent, int total) {
+    struct Progress *r = (struct Progress *)userData;
+    ++r->calls;
+    if (r->expectedSent == 0) {
+        if (r->pages < 8) r->pageTotal[r->pages] = total;
+        ++r->pages;
+    }
+    r->expectedSent = r->expectedSent + 11 < total ? r->expectedSent + 11 : total;
+    if (sent != r->expectedSent || r->pages > 8 || total != r->pageTotal[r->pages - 1]) ++r->bad;
+    if (sent == total) r->expectedSent = 0;
+}
+
+static int progressHookCalls = 0;
+__attribute__((visibility("default"))) void InvoicePrintProgress(int bytesSent, int bytesTotal) {
+    (void)bytesSent;
+    (void)bytesTotal;
+    ++progressHookCalls;
+}
+
 /* ---- documents ----------------------------------------------------------------------------- */
 
 struct Item {
@@ -242,7 +266,21 @@ static void JobMatchesTheCppHost(const char *command, const char *document, Crea
     p = OpenCapture(ours);
     d = create(p);
     fill(d);
-    CHECK(print(p, d) == 1);
+    {
+        /* Every chunk of every page reaches the registered handler, and not the exported hook. */
+        struct Progress progress;
+        int page, chunks = 0;
+        memset(&progress, 0, sizeof progress);
+        progressHookCalls = 0;
+        invoiceprint_set_progress_handler(RecordProgress, &progress);
+        CHECK(print(p, d) == 1);
+        invoiceprint_set_progress_handler(NULL, NULL);
+        for (page = 0; page < progress.pages && page < 8; ++page) chunks += (progress.pageTotal[page] + 10) / 11;
+        CHECK(progress.pages == (strcmp(command, "print") == 0 ? 3 : 1));
+        CHECK(progress.calls == chunks && chunks > 0);
+        CHECK(progress.bad == 0 && progress.expectedSent == 0);
+        CHECK(progressHookCalls == 0);
+    }
     invoiceprint_document_release(d);
     invoiceprint_release(p);
     CHECK(SameFiles(ours, theirs));

@@ -65,8 +65,7 @@ def set_operator_message_handler(handler):
 
 def set_progress_handler(handler):
     """Registers handler(bytes_sent: int, bytes_total: int), called after each chunk of a page is
-    sent to the printer (each copy of an invoice is a page). None clears it. Not called yet: this
-    version of the library does not report the progress of a page send."""
+    sent to the printer (each copy of an invoice is a page). None clears it."""
     if handler is None:
         _library.lib().invoiceprint_set_progress_handler(_library.PROGRESS_HANDLER(), None)
         _registered["progress"] = None

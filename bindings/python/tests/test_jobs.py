@@ -19,11 +19,19 @@ from conftest import PACKAGE_DIR, SOURCE_DIR, TEMPLATE, example
     ("summary", "summary.json", Summary),
 ])
 def test_example_jobs_match_the_cpp_host_byte_for_byte(capture, tool_capture, command, document, kind):
+    progress = []
+    invoiceprint.set_progress_handler(lambda sent, total: progress.append((sent, total)))
     with InvoicePrinter(f"LPT:{capture}", template=TEMPLATE) as printer:
         printer.initialize()
         job = kind.from_dict(example(document))
         (printer.print_invoice if kind is Invoice else printer.print_summary)(job)
     assert capture.read_bytes() == tool_capture(command, document)
+    # After every 11-byte chunk of every page (three copies of the invoice), and only then.
+    pages = [total for sent, total in progress if sent == total]
+    assert len(pages) == (3 if kind is Invoice else 1)
+    assert len(progress) == sum((total + 10) // 11 for total in pages)
+    expected = [(min(sent, total), total) for total in pages for sent in range(11, total + 11, 11)]
+    assert progress == expected
 
 
 def test_a_check_that_splits_says_where_each_invoice_ends(capture):
