@@ -13,8 +13,13 @@ mode="${1:-run}"
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev nlohmann-json3-dev libfreetype-dev libpng-dev fonts-wqy-zenhei)
 if [ "$mode" = test ]; then
-    packages+=(clang libclang-rt-14-dev valgrind python3-pytest)
+    packages+=(clang libclang-rt-14-dev valgrind python3-pytest chromium)
+    # Node.js may come from elsewhere than Debian; its packages are asked for only when missing.
+    command -v node >/dev/null || packages+=(nodejs)
+    command -v npm >/dev/null || packages+=(npm)
 fi
+# invoice-print design serves its page with cpp-httplib.
+packages+=(libcpp-httplib-dev)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,8 +31,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
     sudo=""
     if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
     echo "installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 jobs="$(nproc)"
@@ -39,6 +44,11 @@ run)
     exec scripts/main-job.sh
     ;;
 test)
+    # The designer's browser test drives chromium with puppeteer-core (no browser download), at
+    # the version the lock file holds.
+    if [ ! -d tests/design/node_modules/puppeteer-core ]; then
+        (cd tests/design && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+    fi
     if [ -x scripts/extra-tests.sh ]; then
         scripts/extra-tests.sh
     fi

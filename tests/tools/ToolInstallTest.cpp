@@ -1,7 +1,10 @@
 // An installation made with cmake --install serves a host: the README's host example builds
 // against it through find_package and through pkg-config, and runs with the installed library;
-// the installed tool finds that library by itself.
+// the installed tool finds that library by itself, and its designer serves its page.
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <string>
@@ -130,6 +133,56 @@ constexpr const char *kHostSanitizeFlags = "-fsanitize=address,undefined";
 #else
 constexpr const char *kHostSanitizeFlags = "";
 #endif
+
+// The designer's page is built into the tool: the installed one serves it with no source tree.
+TEST_F(ToolInstallTest, InstalledDesignerServesItsPage) {
+    ASSERT_TRUE(installed_);
+    const std::string tool = prefix_ + "/bin/invoice-print";
+    const std::string form = prefix_ + "/share/invoiceprint/invoice-fixed.ini";
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(tool.c_str(), tool.c_str(), "design", form.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    // "designer: http://127.0.0.1:PORT/?token=TOKEN", once the whole line is there.
+    const std::string head = "designer: http://127.0.0.1:";
+    std::string printed, port, token;
+    for (int waited = 0; waited < 100 && printed.find('\n') == std::string::npos; ++waited) {
+        pollfd ready{out[0], POLLIN, 0};
+        char chunk[256];
+        if (poll(&ready, 1, 100) <= 0) continue;
+        const ssize_t n = read(out[0], chunk, sizeof chunk);
+        if (n <= 0) break;
+        printed.append(chunk, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    const size_t slash = printed.find("/?token=");
+    if (printed.rfind(head, 0) == 0 && slash != std::string::npos) {
+        port = printed.substr(head.size(), slash - head.size());
+        token = printed.substr(slash + 8, printed.find('\n') - slash - 8);
+    }
+    if (!port.empty() && !token.empty()) {
+        httplib::Client client("127.0.0.1", std::stoi(port));
+        client.set_read_timeout(10, 0);
+        const auto page = client.Get(("/?token=" + token).c_str());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 200);
+        EXPECT_NE(page->body.find("design.js?token=" + token), std::string::npos);
+        const auto script = client.Get(("/design.js?token=" + token).c_str());
+        ASSERT_TRUE(script);
+        EXPECT_NE(script->body.find("/api/compose"), std::string::npos);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(token.empty()) << "the designer printed no address: " << printed;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "it ends cleanly on SIGTERM";
+}
 
 TEST_F(ToolInstallTest, HostExampleBuildsWithFindPackage) {
     ASSERT_TRUE(installed_);

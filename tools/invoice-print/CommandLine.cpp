@@ -80,6 +80,8 @@ const std::vector<CommandInfo> &Commands() {
         {"lint", "TEMPLATE", 1, 1, {}, false, "explain what is wrong with a print template",
          "Says, with line numbers, why a template would not load or would print badly.\n"
          "Exit status 0 clean, 1 warnings only, 2 errors.\n"},
+        {"design", "TEMPLATE [options]", 0, 0, {}, false, "fit a template to a form in the browser",
+         "Run \"invoice-print design --help\" for its options.\n"},
         {"view", "CAPTURE [options]", 0, 0, {}, false, "show a capture as the paper it prints",
          "Run \"invoice-print view --help\" for its options.\n"},
         {"serve", "[options]", 0, 0, {}, false, "a virtual printer on raw TCP or a pseudo-terminal",

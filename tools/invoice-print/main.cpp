@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "DesignCommand.h"
 #include "HostCommands.h"
 #include "ServeCommand.h"
 #include "TemplateLint.h"
@@ -12,6 +13,15 @@
 int main(int argc, char **argv) {
     using namespace invoiceprint;
     std::vector<std::string> args(argv + 1, argv + argc);
+
+    // The designer has options of its own, as the viewer does.
+    if (!args.empty() && args[0] == "design") {
+        return RunDesignCommand(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
+    }
+    if (args.size() == 2 && args[0] == "help" && args[1] == "design") {
+        std::cout << DesignUsage();
+        return kExitOk;
+    }
 
     // The viewer has options of its own, so it gets its arguments as they stand.
     if (!args.empty() && args[0] == "view") return RunViewCommand(argc - 2, argv + 2);

@@ -37,13 +37,6 @@ bool ReadCapture(const std::string &path, std::string &bytes, std::string &error
     return true;
 }
 
-bool ParseNumber(const std::string &text, double &value) {
-    if (text.empty()) return false;
-    char *end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size();
-}
-
 struct ViewArguments {
     std::string capture;
     std::string png;
@@ -102,10 +95,7 @@ bool ParseArguments(const std::vector<std::string> &args, ViewArguments &parsed,
             if (!take(parsed.pngOptions.fontPath)) return false;
         } else if (name == "--form-offset") {
             if (!take(text)) return false;
-            const size_t comma = text.find(',');
-            if (comma == std::string::npos || !ParseNumber(text.substr(0, comma), parsed.pngOptions.formOffsetX) ||
-                !ParseNumber(text.substr(comma + 1), parsed.pngOptions.formOffsetY)) {
-                error = "--form-offset wants X,Y in motion units, not \"" + text + "\"";
+            if (!ParseFormOffset(text, parsed.pngOptions, error)) {
                 return false;
             }
         } else if (name == "--forms") {
@@ -117,8 +107,7 @@ bool ParseArguments(const std::vector<std::string> &args, ViewArguments &parsed,
             parsed.formsGiven = true;
         } else if (name == "--form-scale") {
             if (!take(text)) return false;
-            if (!ParseNumber(text, parsed.pngOptions.formScale) || !(parsed.pngOptions.formScale > 0)) {
-                error = "--form-scale wants a positive number, not \"" + text + "\"";
+            if (!ParseFormScale(text, parsed.pngOptions, error)) {
                 return false;
             }
         } else if (name.size() > 1 && name[0] == '-') {

@@ -30,6 +30,11 @@ int RunViewCommand(int argc, char **argv);
 int RenderCaptureToPng(const std::string &capture, const std::string &png, const PngOptions &options,
                        std::string &message);
 
+// The values of --form-offset X,Y (motion units) and --form-scale S (> 0), shared by every command
+// that lays a form scan under the paper. false with a one-line reason when the text is no such value.
+bool ParseFormOffset(const std::string &text, PngOptions &options, std::string &error);
+bool ParseFormScale(const std::string &text, PngOptions &options, std::string &error);
+
 // The usage text of the view command.
 std::string ViewUsage();
 

@@ -1,0 +1,455 @@
+#include "DesignCommand.h"
+
+#include <arpa/inet.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include <httplib.h>
+
+#include "CommandLine.h"
+#include "DesignAssets.h"
+#include "DesignSession.h"
+#include "HostDocument.h"
+#include "Viewer.h"
+
+extern char **environ;
+
+namespace invoiceprint {
+namespace {
+
+bool ParsePort(const std::string &text, int *port) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    *port = std::stoi(text);
+    return *port <= 65535;
+}
+
+// "HOST:PORT", "[V6]:PORT".
+bool ParseListen(const std::string &text, DesignOptions *options, std::string *error) {
+    std::string host, port;
+    if (!text.empty() && text[0] == '[') {
+        const size_t close = text.find(']');
+        if (close == std::string::npos || text.compare(close + 1, 1, ":") != 0) {
+            *error = "--listen wants HOST:PORT or [IPV6]:PORT, not \"" + text + "\"";
+            return false;
+        }
+        host = text.substr(1, close - 1);
+        port = text.substr(close + 2);
+    } else {
+        const size_t colon = text.rfind(':');
+        if (colon == std::string::npos || text.find(':') != colon) {
+            *error = "--listen wants HOST:PORT, not \"" + text + "\"";
+            return false;
+        }
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    }
+    in6_addr ignored;
+    const bool numeric = inet_pton(AF_INET, host.c_str(), &ignored) == 1 || inet_pton(AF_INET6, host.c_str(), &ignored) == 1;
+    if (!numeric && host != "localhost") {
+        *error = "--listen wants a numeric address or localhost, not \"" + host + "\"";
+        return false;
+    }
+    if (!ParsePort(port, &options->listenPort)) {
+        *error = "--listen wants a port from 0 to 65535, not \"" + port + "\"";
+        return false;
+    }
+    options->listenHost = host;
+    return true;
+}
+
+bool IsWildcardHost(const std::string &host) { return host == "0.0.0.0" || host == "::"; }
+
+// Host as it stands in a URL.
+std::string UrlHost(const std::string &host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
+
+bool ReadFileBytes(const std::string &path, std::string *bytes, std::string *error) {
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(path, code)) {
+        *error = "cannot read " + path + ": " + (code ? code.message() : "not a regular file");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    if (!in || in.bad()) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    *bytes = data.str();
+    return true;
+}
+
+std::string RandomToken() {
+    unsigned char bytes[16];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("no random bytes for the token");
+        got += static_cast<size_t>(n);
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char byte : bytes) {
+        token += digits[byte >> 4];
+        token += digits[byte & 15];
+    }
+    return token;
+}
+
+// Compares without stopping at the first difference, so the time taken tells nothing of the token.
+bool SameToken(const std::string &given, const std::string &token) {
+    if (given.size() != token.size()) return false;
+    unsigned char difference = 0;
+    for (size_t i = 0; i < token.size(); ++i) difference |= static_cast<unsigned char>(given[i] ^ token[i]);
+    return difference == 0;
+}
+
+// A private working directory, removed with everything in it when the designer ends.
+class WorkDirectory {
+public:
+    WorkDirectory() {
+        std::error_code code;
+        std::string name = (std::filesystem::temp_directory_path(code) / "invoice-print-design-XXXXXX").string();
+        if (!code && ::mkdtemp(name.data()) != nullptr) path_ = name;
+    }
+    ~WorkDirectory() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    WorkDirectory(const WorkDirectory &) = delete;
+    WorkDirectory &operator=(const WorkDirectory &) = delete;
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void OpenInBrowser(const std::string &url, std::ostream &err) {
+    const char *argv[] = {"xdg-open", url.c_str(), nullptr};
+    pid_t child;
+    if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, const_cast<char **>(argv), environ) != 0) {
+        err << "invoice-print design: cannot run xdg-open; open the address by hand\n";
+        return;
+    }
+    // xdg-open hands the address to the browser and returns; reap it so no zombie stays.
+    std::thread([child] {
+        int status;
+        ::waitpid(child, &status, 0);
+    }).detach();
+}
+
+void SendJson(httplib::Response &res, const DesignReply &reply) {
+    res.status = reply.status;
+    // A template's bytes that are no GBK reach the page as escapes, never as a failed answer.
+    res.set_content(reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                    "application/json; charset=utf-8");
+}
+
+void SendReason(httplib::Response &res, int status, const std::string &reason) {
+    SendJson(res, {status, {{"reason", reason}}});
+}
+
+class DesignServer {
+public:
+    DesignServer(const DesignOptions &options, DesignSession &session, std::string token)
+        : options_(options), session_(session), token_(std::move(token)) {}
+
+    bool Bind(std::string *error) {
+        Configure();
+        if (options_.listenPort == 0) {
+            port_ = server_.bind_to_any_port(options_.listenHost);
+        } else {
+            port_ = server_.bind_to_port(options_.listenHost, options_.listenPort) ? options_.listenPort : -1;
+        }
+        if (port_ <= 0) {
+            *error = "cannot listen on " + UrlHost(options_.listenHost) + ":" + std::to_string(options_.listenPort) +
+                     " (in use, or not an address of this machine)";
+            return false;
+        }
+        const std::string port = ":" + std::to_string(port_);
+        allowedHosts_ = {UrlHost(options_.listenHost) + port};
+        if (IsLoopbackHost(options_.listenHost)) {
+            allowedHosts_.push_back("127.0.0.1" + port);
+            allowedHosts_.push_back("localhost" + port);
+            allowedHosts_.push_back("[::1]" + port);
+        }
+        return true;
+    }
+
+    std::string Address() const {
+        const std::string host = IsWildcardHost(options_.listenHost) ? (options_.listenHost == "::" ? "::1" : "127.0.0.1")
+                                                                      : options_.listenHost;
+        return "http://" + UrlHost(host) + ":" + std::to_string(port_) + "/?token=" + token_;
+    }
+
+    void Run() { server_.listen_after_bind(); }
+    void Stop() { server_.stop(); }
+
+private:
+    // The Host header names this server: a page elsewhere that got a name of its own pointed at
+    // this address (DNS rebinding) sends its own name and is turned away. On a wildcard address
+    // the machine's names are not known, so only the port is checked there and the token alone
+    // guards it.
+    bool HostAllowed(const std::string &host) const {
+        if (IsWildcardHost(options_.listenHost)) {
+            const std::string port = ":" + std::to_string(port_);
+            return host.size() > port.size() && host.compare(host.size() - port.size(), port.size(), port) == 0;
+        }
+        for (const std::string &allowed : allowedHosts_) {
+            if (host == allowed) return true;
+        }
+        return false;
+    }
+
+    httplib::Server::HandlerResponse Guard(const httplib::Request &req, httplib::Response &res) const {
+        // The address carries the token, so no page is allowed to pass it on, and none may frame
+        // the designer or run scripts it did not serve.
+        res.set_header("Cache-Control", "no-store");
+        res.set_header("Referrer-Policy", "no-referrer");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("Content-Security-Policy",
+                       "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; form-action 'none'");
+        if (!req.has_header("Host")) {
+            SendReason(res, 400, "the request has no Host header");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!HostAllowed(req.get_header_value("Host"))) {
+            SendReason(res, 403, "the Host header does not name this designer");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        std::string given = req.get_header_value("X-Design-Token");
+        if (given.empty() && req.has_param("token")) given = req.get_param_value("token");
+        if (!SameToken(given, token_)) {
+            SendReason(res, 403, "the request does not carry the designer's token");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    }
+
+    void Configure() {
+        server_.set_payload_max_length(kDesignBodyLimit);
+        server_.set_read_timeout(10, 0);
+        server_.set_pre_routing_handler(
+            [this](const httplib::Request &req, httplib::Response &res) { return Guard(req, res); });
+        server_.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
+            SendReason(res, 500, "the designer failed on this request");
+        });
+        server_.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+            if (!res.body.empty()) return;
+            static const std::map<int, std::string> reasons = {{400, "malformed request"},
+                                                               {404, "no such page"},
+                                                               {413, "the request body is too large"}};
+            const auto found = reasons.find(res.status);
+            SendReason(res, res.status, found != reasons.end() ? found->second : "request refused");
+        });
+
+        const std::string token = token_;
+        server_.Get("/", [token](const httplib::Request &, httplib::Response &res) {
+            std::string page = *DesignAsset("index.html");
+            for (size_t at = page.find("%TOKEN%"); at != std::string::npos; at = page.find("%TOKEN%", at)) {
+                page.replace(at, 7, token);
+            }
+            res.set_content(page, "text/html; charset=utf-8");
+        });
+        server_.Get("/design.js", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(*DesignAsset("design.js"), "text/javascript; charset=utf-8");
+        });
+        server_.Get("/design.css", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(*DesignAsset("design.css"), "text/css; charset=utf-8");
+        });
+        server_.Post("/api/compose", [this](const httplib::Request &req, httplib::Response &res) {
+            SendJson(res, session_.Compose(req.body));
+        });
+        server_.Post("/api/save", [this](const httplib::Request &req, httplib::Response &res) {
+            SendJson(res, session_.Save(req.body));
+        });
+    }
+
+    const DesignOptions &options_;
+    DesignSession &session_;
+    std::string token_;
+    httplib::Server server_;
+    int port_ = -1;
+    std::vector<std::string> allowedHosts_;
+};
+
+bool LoadDocument(const std::string &path, const char *asset, DocumentKind kind, HostDocument *document,
+                  std::string *error) {
+    if (!path.empty()) return ReadHostDocumentFile(path, kind, document, error);
+    return ParseHostDocument(*DesignAsset(asset), asset, kind, document, error);
+}
+
+}  // namespace
+
+bool IsLoopbackHost(const std::string &host) {
+    if (host == "localhost" || host == "::1") return true;
+    in_addr address;
+    return inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+}
+
+bool ParseDesignArguments(const std::vector<std::string> &args, DesignOptions *options, std::string *error) {
+    *options = DesignOptions();
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool hasValue = false;
+        const size_t equals = name.find('=');
+        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.erase(equals);
+            hasValue = true;
+        }
+        const auto take = [&]() {
+            if (hasValue) return true;
+            if (i + 1 >= args.size()) {
+                *error = name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        if (name == "--help" || name == "-h") {
+            options->help = true;
+        } else if (name == "--listen-any" || name == "--open") {
+            if (hasValue) {
+                *error = name + " takes no value";
+                return false;
+            }
+            (name == "--open" ? options->open : options->listenAny) = true;
+        } else if (name == "--document") {
+            if (!take()) return false;
+            options->documentPath = value;
+        } else if (name == "--form") {
+            if (!take()) return false;
+            options->form.formImage = value;
+        } else if (name == "--form-offset") {
+            if (!take() || !ParseFormOffset(value, options->form, *error)) return false;
+        } else if (name == "--form-scale") {
+            if (!take() || !ParseFormScale(value, options->form, *error)) return false;
+        } else if (name == "--font") {
+            if (!take()) return false;
+            options->form.fontPath = value;
+        } else if (name == "--listen") {
+            if (!take() || !ParseListen(value, options, error)) return false;
+        } else if (name.size() > 1 && name[0] == '-') {
+            *error = "unknown option " + name + " (see invoice-print design --help)";
+            return false;
+        } else if (options->templatePath.empty()) {
+            options->templatePath = name;
+        } else {
+            *error = "one template only (got \"" + options->templatePath + "\" and \"" + name + "\")";
+            return false;
+        }
+    }
+    if (options->help) return true;
+    if (options->templatePath.empty()) {
+        *error = "usage: invoice-print design TEMPLATE [options] (see invoice-print design --help)";
+        return false;
+    }
+    if (!options->listenAny && !IsLoopbackHost(options->listenHost)) {
+        *error = "--listen " + options->listenHost +
+                 " is reachable from other machines; add --listen-any if that is meant";
+        return false;
+    }
+    return true;
+}
+
+std::string DesignUsage() {
+    return "usage: invoice-print design TEMPLATE [--document DOC.json] [--form SCAN.png\n"
+           "                            --form-offset X,Y --form-scale S] [--listen HOST:PORT]\n"
+           "\n"
+           "Fits a print template to a pre-printed form in the browser. Starts a local web server\n"
+           "and prints the address to open: the page shows the form as the library composes it\n"
+           "for the sample document, over the scanned blank form, with every field of the\n"
+           "template as a box. Drag a field to move it (it snaps to byte columns and rows), drag\n"
+           "its corner to change its width and rows, edit any key in the side panel; undo and\n"
+           "redo with the buttons or Ctrl+Z / Ctrl+Y. After each change the page is composed\n"
+           "again and lint's messages are shown; a click on a message selects its field.\n"
+           "Save writes the template back in GBK with its own line ends, changing only the edited\n"
+           "values in place (comments, key order and unknown keys stay), keeps the old file as\n"
+           "TEMPLATE.bak, and refuses a template the library would not load. Ctrl-C ends it.\n"
+           "\n"
+           "  --document DOC.json  the sample invoice (default: the example invoice)\n"
+           "  --form SCAN.png      a scan of the blank form, drawn under the page\n"
+           "  --form-offset X,Y    where the scan's top left corner lies, motion units\n"
+           "  --form-scale S       motion units per scan pixel (1 for a 180 dpi scan)\n"
+           "  --font FILE          the CJK font to draw with\n"
+           "  --listen HOST:PORT   the address to listen on (default 127.0.0.1 and a free port)\n"
+           "  --listen-any         allow an address other machines can reach\n"
+           "  --open               open the address with xdg-open\n"
+           "  --help               this text\n"
+           "\n"
+           "Every request must carry the token of the printed address and name that address in\n"
+           "its Host header; the page can edit only TEMPLATE.\n";
+}
+
+int RunDesignCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
+    DesignOptions options;
+    std::string error;
+    if (!ParseDesignArguments(args, &options, &error)) {
+        err << "invoice-print design: " << error << "\n";
+        return kExitUsage;
+    }
+    if (options.help) {
+        out << DesignUsage();
+        return kExitOk;
+    }
+    std::string text;
+    HostDocument invoice, summary;
+    RgbImage scan;
+    if (!ReadFileBytes(options.templatePath, &text, &error) ||
+        !LoadDocument(options.documentPath, "invoice.json", DocumentKind::Invoice, &invoice, &error) ||
+        !LoadDocument("", "summary.json", DocumentKind::Summary, &summary, &error) ||
+        (!options.form.formImage.empty() && !ReadPng(options.form.formImage, scan, error))) {
+        err << "invoice-print design: " << error << "\n";
+        return kExitUsage;
+    }
+    for (const std::string &warning : invoice.warnings) err << "warning: " << warning << "\n";
+    WorkDirectory work;
+    if (work.path().empty()) {
+        err << "invoice-print design: cannot create a working directory\n";
+        return kExitFailed;
+    }
+    DesignSession session(options.templatePath, text, work.path(), invoice, summary, options.form);
+    DesignServer server(options, session, RandomToken());
+
+    // SIGINT and SIGTERM are taken by one thread that stops the server, so the working directory
+    // is removed on the way out; the server's threads inherit the mask and never see them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    if (!server.Bind(&error)) {
+        err << "invoice-print design: " << error << "\n";
+        return kExitFailed;
+    }
+    out << "designer: " << server.Address() << "\n" << std::flush;
+    if (options.open) OpenInBrowser(server.Address(), err);
+    std::thread stopper([&server, stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.Stop();
+    });
+    server.Run();
+    // Run ends through Stop, or when the server fails; either way the signal thread is ended.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    return kExitOk;
+}
+
+}  // namespace invoiceprint
