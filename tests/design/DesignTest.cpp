@@ -12,7 +12,7 @@
 #include "DesignCommand.h"
 #include "DesignSession.h"
 #include "TemplateEdit.h"
-#include "ToolTestSupport.h"
+#include "tools/ToolTestSupport.h"
 
 namespace invoiceprint {
 namespace {
