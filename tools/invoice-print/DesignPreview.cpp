@@ -8,7 +8,7 @@
 #include "EscPosDecoder.h"
 #include "PaperModel.h"
 #include "TextCodec.h"
-#include "api/InvoicePrint.h"
+#include "api/InvoicePrintObject.h"
 #include "invoiceprint/InvoicePrint.h"
 #include "platform/Env.h"
 
@@ -18,27 +18,17 @@ namespace {
 // The system's services with two changes: the bytes go to a file, not a printer, so the pauses
 // that pace a real printer's buffer are skipped (a preview appears at once instead of after
 // 50 ms per 11-byte chunk), and operator messages are kept for the page instead of shown.
-class PreviewEnv : public Env {
+class PreviewEnv : public EnvWrapper {
 public:
-    explicit PreviewEnv(Env *base) : base_(base) {}
-    uint32_t OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) override {
-        return base_->OpenSerialPort(path, port);
-    }
-    bool ProbeDevice(const std::string &path) override { return base_->ProbeDevice(path); }
-    std::unique_ptr<ByteStream> OpenStream(const std::string &path) override { return base_->OpenStream(path); }
-    int ReadWholeFile(const std::string &path, char *buffer, size_t size) override {
-        return base_->ReadWholeFile(path, buffer, size);
-    }
+    explicit PreviewEnv(Env *target) : EnvWrapper(target) {}
     void Pause(uint32_t) override {}
+    // A preview is no job a host watches: the tool's progress bar stays out of it.
+    void ReportProgress(int, int) override {}
     void OperatorMessage(const char *gbkText, int) override {
         messages.push_back(GbkToUtf8Text(gbkText != nullptr ? gbkText : ""));
     }
-    std::string ErrorText(uint32_t code) override { return base_->ErrorText(code); }
 
     std::vector<std::string> messages;
-
-private:
-    Env *base_;
 };
 
 // One library object, released on every way out.
