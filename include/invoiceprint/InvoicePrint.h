@@ -14,6 +14,20 @@
  * template and the invoice-break table of the last check are shared by every object.
  *
  * This header includes nothing but <stdint.h> and <stddef.h>.
+ *
+ * Binary interface, the same for GCC, clang, mingw and MSVC hosts, 32- and 64-bit:
+ *  - the interfaces are abstract classes of pure virtual operations, single inheritance, no
+ *    virtual destructor, so their tables hold exactly the operations in declared order; the
+ *    operations use the compiler's default convention for member functions (__thiscall on
+ *    32-bit x86 Windows, for MSVC and mingw alike): build the host without /Gz, /Gr, /Gv or
+ *    -mrtd for these declarations;
+ *  - CreateInvoicePrint and the operator-message hook use the C calling convention (__cdecl),
+ *    pinned below, so a host built with another default still calls them right; the DLL
+ *    (invoiceprint.dll) exports CreateInvoicePrint undecorated on both architectures, found
+ *    with GetProcAddress(module, "CreateInvoicePrint");
+ *  - ExecuteCommand's first parameter is intptr_t: 4 bytes in a 32-bit process, 8 in a 64-bit
+ *    one, wide enough for the address of a text in either;
+ *  - no exception ever leaves the library, and nothing it allocates is freed by the host.
  */
 #ifndef INVOICEPRINT_INVOICEPRINT_H
 #define INVOICEPRINT_INVOICEPRINT_H
@@ -128,25 +142,35 @@ protected:
     ~IInvoicePrint() {}
 };
 
+/* The C calling convention, spelled for the compilers whose 32-bit x86 code has others. */
+#if defined(_MSC_VER)
+#define INVOICEPRINT_CDECL __cdecl
+#elif defined(__i386__)
+#define INVOICEPRINT_CDECL __attribute__((cdecl))
+#else
+#define INVOICEPRINT_CDECL
+#endif
+
 extern "C" {
 
 /* The library's one export: a new invoice-printing object, or null when it cannot be made. */
-IInvoicePrint *CreateInvoicePrint(void);
-typedef IInvoicePrint *(*CreateInvoicePrintFn)(void);
+IInvoicePrint *INVOICEPRINT_CDECL CreateInvoicePrint(void);
+typedef IInvoicePrint *(INVOICEPRINT_CDECL *CreateInvoicePrintFn)(void);
 
 /* Optional operator-message hook. A host that defines and exports a function of this name (for
- * example with -rdynamic) receives every operator message: the GBK text and the icon (1 stop,
- * 0 none). Returning counts as the operator's acknowledgement. Without it the library writes the
- * text in UTF-8 to standard error and, when the process has a terminal, waits for Enter. A handler
- * registered with invoiceprint_set_operator_message_handler (invoiceprint.h) comes before both. */
-typedef void (*InvoicePrintOperatorMessageFn)(const char *gbkText, int icon);
+ * example with -rdynamic, or __declspec(dllexport) in a Windows .exe) receives every operator
+ * message: the GBK text and the icon (1 stop, 0 none). Returning counts as the operator's acknowledgement. Without it the library writes the
+ * text in UTF-8 to standard error and, when the process has a terminal, waits for Enter; on
+ * Windows it shows a modal message box (OK button, stop icon for icon 1). A handler registered
+ * with invoiceprint_set_operator_message_handler (invoiceprint.h) comes before both. */
+typedef void (INVOICEPRINT_CDECL *InvoicePrintOperatorMessageFn)(const char *gbkText, int icon);
 #define INVOICEPRINT_OPERATOR_MESSAGE_SYMBOL "InvoicePrintOperatorMessage"
 
 /* Optional progress hook, found the same way. While a page is trickled out to the printer, the
  * library calls it after each chunk with the bytes of the page sent so far and the page's size
  * (bytesSent reaches bytesTotal with the last chunk; each copy of an invoice is a page of its
  * own). It is called on the printing thread and must return promptly. */
-typedef void (*InvoicePrintProgressFn)(int bytesSent, int bytesTotal);
+typedef void (INVOICEPRINT_CDECL *InvoicePrintProgressFn)(int bytesSent, int bytesTotal);
 #define INVOICEPRINT_PROGRESS_SYMBOL "InvoicePrintProgress"
 }
 

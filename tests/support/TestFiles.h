@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -27,10 +28,20 @@ inline void WriteFile(const std::string &path, const std::string &bytes) {
 // A directory of its own, removed with everything in it at the end.
 class TempDir {
 public:
+    // A fresh name each try: create_directory reports whether the directory is new, so two
+    // tests never share one, on any system.
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ip-test-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("mkdtemp");
-        path_ = pattern;
+        std::random_device random;
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::filesystem::path candidate = base / ("ip-test-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                path_ = candidate.generic_string();
+                return;
+            }
+        }
+        throw std::runtime_error("no temporary directory");
     }
     ~TempDir() {
         std::error_code ignored;

@@ -1,0 +1,50 @@
+# The Windows build: invoiceprint.dll from the same sources as libinvoiceprint.so, with the
+# platform layer of src/platform/windows/ in place of the POSIX one, the host examples as .exe,
+# the Windows tests run under Wine, and the zip package. Included by the top-level CMakeLists.txt
+# when the toolchain targets Windows (cmake/toolchains/mingw-*.cmake), with the library's sources
+# (IP_SOURCES) and the platform's (IP_PLATFORM_SOURCES, here the Windows back end's) chosen there.
+
+add_library(invoiceprint_objects OBJECT ${IP_SOURCES} ${IP_PLATFORM_SOURCES})
+target_include_directories(invoiceprint_objects
+  PUBLIC ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src)
+# The export list is the .def file's; the ELF visibility attributes mean nothing here.
+target_compile_options(invoiceprint_objects PRIVATE ${IP_WARNINGS} -Wno-attributes)
+target_compile_definitions(invoiceprint_objects PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601
+  PRIVATE "INVOICEPRINT_EXPORT=__declspec(dllexport)")
+
+add_library(invoiceprint_static STATIC $<TARGET_OBJECTS:invoiceprint_objects>)
+target_link_libraries(invoiceprint_static PUBLIC invoiceprint_objects)
+
+# invoiceprint.dll, no "lib" prefix, no import library a host would need: hosts use LoadLibrary.
+add_library(invoiceprint SHARED $<TARGET_OBJECTS:invoiceprint_objects> ${PROJECT_SOURCE_DIR}/src/api/invoiceprint.def)
+set_target_properties(invoiceprint PROPERTIES PREFIX "" OUTPUT_NAME invoiceprint
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+target_link_options(invoiceprint PRIVATE -static -Wl,--no-undefined)
+
+# Windows programs run under Wine, in the tests' own prefix (tests/windows/wine-run.sh). Set
+# before any program is defined: each takes its emulator when it is made.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(IP_WINE_LOADER /usr/lib/wine/wine64)
+else()
+  set(IP_WINE_LOADER /usr/lib/wine/wine)
+endif()
+set(IP_WINE_STATE ${CMAKE_BINARY_DIR}/wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/windows/wine-run.sh ${IP_WINE_STATE} ${IP_WINE_LOADER})
+
+# The host examples, unchanged: a small dlfcn.h over LoadLibrary stands in for the system's.
+foreach(example minimal_host invoice_host)
+  add_executable(${example} ${PROJECT_SOURCE_DIR}/examples/${example}.cpp)
+  target_include_directories(${example} PRIVATE ${PROJECT_SOURCE_DIR}/examples/windows ${PROJECT_SOURCE_DIR}/include)
+  target_compile_definitions(${example} PRIVATE INVOICEPRINT_EXAMPLE_LIBRARY="invoiceprint.dll")
+  target_compile_options(${example} PRIVATE ${IP_WARNINGS})
+  set_target_properties(${example} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  add_dependencies(${example} invoiceprint)
+endforeach()
+
+if(INVOICEPRINT_BUILD_TESTS)
+  enable_testing()
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_BINARY_DIR}/tests/support)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests)
+endif()
+
+include(${PROJECT_SOURCE_DIR}/cmake/WindowsPackage.cmake)

@@ -1,0 +1,36 @@
+// The Win32 byte stream behind Env::OpenStream: a file or device held against other writers while
+// open (readers may look), its
+// bytes collected by Write and handed to the system by Flush, like a "w+b" stdio stream.
+#ifndef INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSBYTESTREAM_H
+#define INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSBYTESTREAM_H
+
+#include <memory>
+#include <string>
+
+#include "platform/Env.h"
+#include "platform/windows/WindowsHandle.h"
+
+namespace invoiceprint {
+
+class WindowsByteStream : public ByteStream {
+public:
+    // Opens path for writing, creating it or emptying a file that exists; null when it cannot be
+    // opened or someone else holds it.
+    static std::unique_ptr<ByteStream> Open(const std::string &path);
+
+    // Takes the bytes; nothing reaches the device before Flush. Returns count.
+    size_t Write(const void *data, size_t count) override;
+    // Writes what Write collected; true when the system took all of it. On failure the bytes
+    // are dropped, as a failed stdio flush leaves nothing to retry.
+    bool Flush() override;
+
+private:
+    explicit WindowsByteStream(WindowsHandle handle) : handle_(std::move(handle)) {}
+
+    WindowsHandle handle_;
+    std::string pending_;
+};
+
+}  // namespace invoiceprint
+
+#endif  // INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSBYTESTREAM_H

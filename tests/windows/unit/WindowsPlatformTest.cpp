@@ -1,0 +1,173 @@
+// The Win32 platform layer on its own: the DCB built from the channel's codes, the device
+// namespace names, and the Env's files, streams, probe and error texts on real files.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/Env.h"
+#include "platform/windows/CommSettings.h"
+#include "platform/windows/WindowsOperatorMessage.h"
+#include "support/JobFixtures.h"
+
+namespace invoiceprint {
+namespace {
+
+using jobfixtures::ReadFile;
+using jobfixtures::TempDir;
+
+DCB Port() {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    dcb.BaudRate = 115200;
+    dcb.ByteSize = 7;
+    dcb.Parity = ODDPARITY;
+    dcb.StopBits = TWOSTOPBITS;
+    dcb.fDsrSensitivity = TRUE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fOutxCtsFlow = TRUE;
+    dcb.fOutX = TRUE;
+    dcb.fInX = TRUE;
+    return dcb;
+}
+
+TEST(CommSettingsTest, LineSettingsByTheirTables) {
+    const struct {
+        int parity;
+        BYTE wantParity;
+        int stopBits;
+        BYTE wantStop;
+    } cases[] = {
+        {ParityEven, EVENPARITY, StopBitsOne, ONESTOPBIT},    {ParityMark, MARKPARITY, StopBitsOneAndHalf, ONE5STOPBITS},
+        {ParityNone, NOPARITY, StopBitsTwo, TWOSTOPBITS},     {ParityOdd, ODDPARITY, StopBitsOne, ONESTOPBIT},
+        {ParitySpace, SPACEPARITY, StopBitsOne, ONESTOPBIT},  {7, ODDPARITY, 3, TWOSTOPBITS},  // unknown: kept
+        {-1, ODDPARITY, -1, TWOSTOPBITS},
+    };
+    for (const auto &c : cases) {
+        const DCB dcb = ApplyCommSettings(Port(), {9600, c.parity, 8, c.stopBits, FlowNone});
+        EXPECT_EQ(dcb.BaudRate, 9600u);
+        EXPECT_EQ(dcb.ByteSize, 8);
+        EXPECT_EQ(dcb.Parity, c.wantParity) << c.parity;
+        EXPECT_EQ(dcb.StopBits, c.wantStop) << c.stopBits;
+        EXPECT_FALSE(dcb.fDsrSensitivity);
+    }
+}
+
+TEST(CommSettingsTest, FlowControlRows) {
+    const struct {
+        int code;
+        bool cts, dsr, xon;
+        DWORD rts, dtr;
+    } rows[] = {
+        {FlowNone, false, false, false, RTS_CONTROL_ENABLE, DTR_CONTROL_ENABLE},
+        {FlowCtsRts, true, false, false, RTS_CONTROL_HANDSHAKE, DTR_CONTROL_ENABLE},
+        {FlowCtsDtr, true, false, false, RTS_CONTROL_ENABLE, DTR_CONTROL_HANDSHAKE},
+        {FlowDsrRts, false, true, false, RTS_CONTROL_HANDSHAKE, DTR_CONTROL_ENABLE},
+        {FlowDsrDtr, false, true, false, RTS_CONTROL_ENABLE, DTR_CONTROL_HANDSHAKE},
+        {FlowXonXoff, false, false, true, RTS_CONTROL_ENABLE, DTR_CONTROL_ENABLE},
+    };
+    for (const auto &r : rows) {
+        const DCB dcb = ApplyCommSettings(Port(), {9600, ParityNone, 8, StopBitsOne, r.code});
+        EXPECT_EQ(static_cast<bool>(dcb.fOutxCtsFlow), r.cts) << r.code;
+        EXPECT_EQ(static_cast<bool>(dcb.fOutxDsrFlow), r.dsr) << r.code;
+        EXPECT_EQ(static_cast<bool>(dcb.fOutX), r.xon) << r.code;
+        EXPECT_EQ(static_cast<bool>(dcb.fInX), r.xon) << r.code;
+        EXPECT_EQ(dcb.fRtsControl, r.rts) << r.code;
+        EXPECT_EQ(dcb.fDtrControl, r.dtr) << r.code;
+        EXPECT_FALSE(dcb.fDsrSensitivity) << r.code;
+    }
+    const DCB xon = ApplyCommSettings(Port(), {9600, ParityNone, 8, StopBitsOne, FlowXonXoff});
+    EXPECT_EQ(xon.XonChar, 0x11);
+    EXPECT_EQ(xon.XoffChar, 0x13);
+    EXPECT_EQ(xon.XonLim, 100);
+    EXPECT_EQ(xon.XoffLim, 100);
+    // A code outside the table keeps every flow flag the port had.
+    const DCB kept = ApplyCommSettings(Port(), {9600, ParityNone, 8, StopBitsOne, 6});
+    EXPECT_TRUE(kept.fOutxCtsFlow);
+    EXPECT_TRUE(kept.fOutX);
+    EXPECT_EQ(kept.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
+}
+
+TEST(CommSettingsTest, TimeoutsKeepTheirOrder) {
+    const COMMTIMEOUTS t = ToCommTimeouts({100, 60000, 10000, 10, 5000});
+    EXPECT_EQ(t.ReadIntervalTimeout, 100u);
+    EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 60000u);
+    EXPECT_EQ(t.ReadTotalTimeoutConstant, 10000u);
+    EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 10u);
+    EXPECT_EQ(t.WriteTotalTimeoutConstant, 5000u);
+}
+
+TEST(WindowsDeviceNamesTest, PortsInTheDeviceNamespace) {
+    const struct {
+        const char *name;
+        DeviceKind kind;
+        const char *path;
+    } cases[] = {
+        {"COM1", DeviceSerial, "\\\\.\\COM1"},
+        {"COM10", DeviceSerial, "\\\\.\\COM10"},
+        {"COM2:", DeviceSerial, "\\\\.\\COM2"},
+        {"COM:\\\\.\\COM3", DeviceSerial, "\\\\.\\COM3"},
+        {"LPT1", DeviceStream, "\\\\.\\LPT1"},
+        {"LPT3:", DeviceStream, "\\\\.\\LPT3"},
+        {"LPT:C:\\capture.prn", DeviceStream, "C:\\capture.prn"},
+        {"COM0", DeviceSerial, ""},
+        {"com1", DeviceNone, ""},
+    };
+    for (const auto &c : cases) {
+        const ResolvedDevice device = ResolveDeviceName(c.name);
+        EXPECT_EQ(device.kind, c.kind) << c.name;
+        EXPECT_EQ(device.path, c.path) << c.name;
+    }
+}
+
+TEST(WindowsEnvTest, StreamIsHeldUnsharedAndEmptiedOnlyOnceHeld) {
+    TempDir dir;
+    const std::string path = dir.Write("capture.prn", "old bytes");
+    Env *env = Env::Default();
+    ASSERT_TRUE(env->ProbeDevice(path));
+    auto stream = env->OpenStream(path);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(ReadFile(path), "");
+    EXPECT_FALSE(env->ProbeDevice(path));
+    EXPECT_EQ(env->OpenStream(path), nullptr);
+    EXPECT_EQ(stream->Write("\x1B\x40", 2), 2u);
+    EXPECT_TRUE(stream->Flush());
+    EXPECT_EQ(stream->Write("\r\n", 2), 2u);
+    EXPECT_TRUE(stream->Flush());
+    stream.reset();
+    EXPECT_EQ(ReadFile(path), "\x1B\x40\r\n");
+    EXPECT_FALSE(env->ProbeDevice(dir.File("missing.prn")));
+}
+
+TEST(WindowsEnvTest, ReadsWholeFilesBelowTheLimit) {
+    TempDir dir;
+    Env *env = Env::Default();
+    char buffer[8];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(env->ReadWholeFile(dir.Write("short", "abc"), buffer, sizeof buffer), 1);
+    EXPECT_EQ(std::string(buffer, 4), std::string("abc\0", 4));
+    EXPECT_EQ(env->ReadWholeFile(dir.Write("exact", "12345678"), buffer, sizeof buffer), 0);
+    EXPECT_EQ(env->ReadWholeFile(dir.File("missing"), buffer, sizeof buffer), 0);
+    EXPECT_EQ(env->ReadWholeFile(dir.path(), buffer, sizeof buffer), 0);
+}
+
+TEST(WindowsEnvTest, ErrorTextsComeFromTheSystem) {
+    Env *env = Env::Default();
+    char expected[512] = {};
+    ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_FILE_NOT_FOUND,
+                             0x800, expected, sizeof expected, nullptr),
+              0u);
+    EXPECT_EQ(env->ErrorText(ERROR_FILE_NOT_FOUND), expected);
+    EXPECT_EQ(env->ErrorText(0x2FFFFFFF), "");
+}
+
+TEST(WindowsOperatorMessageTest, GbkShownAsCodePage936) {
+    EXPECT_EQ(GbkToWide("\xB7\xA2\xC6\xB1" /* 发票 */ "A1"), std::wstring(L"\x53D1\x7968" L"A1"));
+    EXPECT_EQ(GbkToWide(""), std::wstring());
+    EXPECT_EQ(GbkToWide(nullptr), std::wstring());
+}
+
+}  // namespace
+}  // namespace invoiceprint
