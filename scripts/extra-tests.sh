@@ -3,7 +3,8 @@
 #  1. the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (every
 #     report fatal, libstdc++ assertions on) in build-asan/;
 #  2. the end-to-end tests and the C interface test of build/ under valgrind memcheck, where any
-#     error or leak fails.
+#     error or leak fails;
+#  3. the Windows builds (build-win64/, build-win32/) and their tests under Wine.
 # Usage: scripts/extra-tests.sh [sanitizer build dir] [normal build dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,3 +41,6 @@ if [ -x "$build_dir/tests/c_interface_test" ]; then
 else
     echo "no C interface test built"
 fi
+
+echo "== Windows builds and their tests under Wine"
+scripts/windows.sh test

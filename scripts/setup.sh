@@ -5,6 +5,7 @@
 #
 #   scripts/setup.sh run    build, print the sample invoice to the capture file and show it
 #   scripts/setup.sh test   build and run every test
+#   scripts/setup.sh windows  build invoiceprint.dll (32- and 64-bit) and its zip packages in out/
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -20,6 +21,11 @@ if [ "$mode" = test ]; then
 fi
 # invoice-print design serves its page with cpp-httplib.
 packages+=(libcpp-httplib-dev)
+if [ "$mode" = test ] || [ "$mode" = windows ]; then
+    # The Windows cross builds and Wine to test them; wine32 (for the 32-bit DLL) is an i386
+    # package.
+    packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 wine32:i386 python3)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,8 +37,15 @@ if [ "${#missing[@]}" -gt 0 ]; then
     sudo=""
     if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
     echo "installing: ${missing[*]}"
+    if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        $sudo dpkg --add-architecture i386
+    fi
     $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$mode" = windows ]; then
+    exec scripts/windows.sh package
 fi
 
 jobs="$(nproc)"
@@ -55,7 +68,7 @@ test)
     ctest --test-dir build -j "$jobs" --output-on-failure
     ;;
 *)
-    echo "usage: scripts/setup.sh run|test" >&2
+    echo "usage: scripts/setup.sh run|test|windows" >&2
     exit 2
     ;;
 esac
