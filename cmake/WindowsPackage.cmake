@@ -1,9 +1,10 @@
-# cpack -> invoiceprint-<version>-win32.zip / -win64.zip: the DLL, the header, the example
+# cpack -> invoiceprint-<version>-win32.zip / -win64.zip: the DLL, the headers, the example
 # templates and documents, the two host examples and README-Windows.txt, all at the top level
-# except the header, so the examples find the DLL beside them.
+# except the headers, so the examples find the DLL beside them.
 install(TARGETS invoiceprint RUNTIME DESTINATION . LIBRARY DESTINATION . ARCHIVE EXCLUDE_FROM_ALL)
 install(TARGETS minimal_host invoice_host RUNTIME DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/include/invoiceprint/InvoicePrint.h DESTINATION include/invoiceprint)
+install(FILES ${PROJECT_SOURCE_DIR}/include/invoiceprint/InvoicePrint.h
+  ${PROJECT_SOURCE_DIR}/include/invoiceprint/invoiceprint.h DESTINATION include/invoiceprint)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README-Windows.txt DESTINATION .)
 file(GLOB IP_EXAMPLE_FILES ${PROJECT_SOURCE_DIR}/examples/*.ini ${PROJECT_SOURCE_DIR}/examples/*.json)
 install(FILES ${IP_EXAMPLE_FILES} DESTINATION examples)
