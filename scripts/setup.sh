@@ -12,12 +12,24 @@ cd "$(dirname "$0")/.."
 mode="${1:-run}"
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-          libbenchmark-dev nlohmann-json3-dev libfreetype-dev libpng-dev fonts-wqy-zenhei)
+          libbenchmark-dev nlohmann-json3-dev libfreetype-dev libpng-dev fonts-wqy-zenhei scdoc)
 if [ "$mode" = test ]; then
     packages+=(clang libclang-rt-14-dev valgrind python3-pytest chromium)
     # Node.js may come from elsewhere than Debian; its packages are asked for only when missing.
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm)
+    # The Debian packages and their checks; the arm64 cross build and qemu-user for its tests.
+    packages+=(lintian file man-db groff-base g++-aarch64-linux-gnu qemu-user-static binfmt-support)
+    arm64_packages=(libc6-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+                    libfreetype-dev:arm64 libpng-dev:arm64)
+    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        sudo_add=""
+        if [ "$(id -u)" -ne 0 ]; then sudo_add="sudo"; fi
+        echo "adding the arm64 architecture to dpkg (for the arm64 cross build's libraries)"
+        $sudo_add dpkg --add-architecture arm64
+        need_update=1
+    fi
+    packages+=("${arm64_packages[@]}")
 fi
 # invoice-print design serves its page with cpp-httplib.
 packages+=(libcpp-httplib-dev)
@@ -42,6 +54,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
     fi
     $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
+elif [ "${need_update:-0}" = 1 ]; then
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
 fi
 
 if [ "$mode" = windows ]; then
@@ -66,6 +82,7 @@ test)
         scripts/extra-tests.sh
     fi
     ctest --test-dir build -j "$jobs" --output-on-failure
+    scripts/package-tests.sh
     ;;
 *)
     echo "usage: scripts/setup.sh run|test|windows" >&2

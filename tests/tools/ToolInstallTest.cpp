@@ -65,7 +65,9 @@ TEST_F(ToolInstallTest, PutsEveryPieceInPlace) {
                              "lib/pkgconfig/invoiceprint.pc", "lib/cmake/invoiceprint/invoiceprintConfig.cmake",
                              "lib/cmake/invoiceprint/invoiceprintConfigVersion.cmake", "bin/invoice-print",
                              "share/invoiceprint/invoice-fixed.ini", "share/invoiceprint/invoice.json",
-                             "include/invoiceprint/invoiceprint.h"}) {
+                             "share/man/man1/invoice-print.1.gz", "share/man/man3/libinvoiceprint.3.gz",
+                             "share/man/man5/invoiceprint-template.5.gz",
+                             "share/bash-completion/completions/invoice-print", "include/invoiceprint/invoiceprint.h"}) {
         EXPECT_EQ(access((prefix_ + "/" + file).c_str(), F_OK), 0) << file;
     }
     EXPECT_EQ(Shell("readelf -d " + Quoted(prefix_ + "/lib/libinvoiceprint.so.1") +
@@ -182,6 +184,10 @@ TEST_F(ToolInstallTest, InstalledDesignerServesItsPage) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_FALSE(token.empty()) << "the designer printed no address: " << printed;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "it ends cleanly on SIGTERM";
+// A cross build's hosts are built with its own compiler and toolchain file, and run like its tests.
+std::string ToolchainOption() {
+    const std::string file = IP_TOOLCHAIN_FILE;
+    return file.empty() ? "" : " -DCMAKE_TOOLCHAIN_FILE=" + Quoted(file);
 }
 
 TEST_F(ToolInstallTest, HostExampleBuildsWithFindPackage) {
@@ -197,7 +203,7 @@ TEST_F(ToolInstallTest, HostExampleBuildsWithFindPackage) {
               "file(GENERATE OUTPUT library.txt CONTENT $<TARGET_FILE:invoiceprint::invoiceprint>)\n");
     const std::string build = project + "/build";
     ASSERT_EQ(Shell(std::string(IP_CMAKE_COMMAND) + " -S " + Quoted(project) + " -B " + Quoted(build) +
-                    " -DCMAKE_PREFIX_PATH=" + Quoted(prefix_) +
+                    " -DCMAKE_PREFIX_PATH=" + Quoted(prefix_) + ToolchainOption() +
                     " -DCMAKE_CXX_FLAGS=" + Quoted(kHostSanitizeFlags) + " > " + Quoted(project + ".log") + " 2>&1 && " +
                     IP_CMAKE_COMMAND + " --build " + Quoted(build) + " >> " + Quoted(project + ".log") + " 2>&1"),
               0)
@@ -213,7 +219,7 @@ TEST_F(ToolInstallTest, HostExampleBuildsWithPkgConfig) {
     // The host dlopens the library; --as-needed (Debian's default, which the sanitizer link loses)
     // keeps it from also needing the library at start-up.
     const std::string sanitize = std::string(" ") + kHostSanitizeFlags + " -Wl,--as-needed";
-    ASSERT_EQ(Shell("PKG_CONFIG_PATH=" + Quoted(prefix_ + "/lib/pkgconfig") + " c++ -std=c++17" + sanitize + " -o " +
+    ASSERT_EQ(Shell("PKG_CONFIG_PATH=" + Quoted(prefix_ + "/lib/pkgconfig") + " " + IP_CXX_COMPILER + " -std=c++17" + sanitize + " -o " +
                     Quoted(dir_->File("host-from-pkg-config")) + " " + Quoted(SourcePath("examples/minimal_host.cpp")) +
                     " $(PKG_CONFIG_PATH=" + Quoted(prefix_ + "/lib/pkgconfig") +
                     " pkg-config --cflags --libs invoiceprint) -ldl > " + Quoted(log) + " 2>&1"),
