@@ -32,8 +32,21 @@ expect() {
 }
 expect "print probe" invoice-print pr
 expect "reverse-feed" invoice-print rev
-expect "--capture --device --help --library --preview --template" invoice-print print --
-expect "--font --form --form-offset --form-scale" invoice-print view x.prn --f
+expect_has() {
+    local want="$1"; shift
+    local got option
+    got=" $(complete_line "$@") "
+    for option in $want; do
+        if [[ "$got" != *" $option "* ]]; then
+            echo "completing '$*': '$option' missing from '$got'"
+            status=1
+        fi
+    done
+}
+# The options are the ones each command's help lists.
+expect_has "--capture --device --help --library --preview --template" invoice-print print --
+expect_has "--font --form --form-offset --form-scale" invoice-print view x.prn --f
+expect "--template" invoice-print check b.json --t
 expect "b.json" invoice-print check ""
 expect "a.ini" invoice-print lint ""
 expect "a.ini" invoice-print print b.json --template ""
