@@ -15,6 +15,14 @@
 namespace invoiceprint {
 namespace {
 
+// The name the system gives this test program, as the tool reads it for the holder of a device:
+// test_tools, or the emulator's name when the tests of a cross build run under qemu-user.
+std::string OwnProgramName() {
+    std::string name = tooltest::ReadFile("/proc/self/comm");
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
+
 using tooltest::Contains;
 using tooltest::RunTool;
 using tooltest::TempDir;
@@ -28,7 +36,7 @@ TEST(ToolDeviceDiagnosisTest, EachCauseOfAFailedOpenIsNamed) {
     const int holder = open(dir.File("held.prn").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-    const std::string self = "test_tools, pid " + std::to_string(getpid());
+    const std::string self = OwnProgramName() + ", pid " + std::to_string(getpid());
 
     const struct {
         const char *device;
@@ -64,7 +72,7 @@ TEST(ToolDeviceDiagnosisTest, ASerialLineHeldByAnotherProgramIsNamedAsBusy) {
     TempDir dir;
     const auto run = RunTool(dir.path(), {"probe", "--device", line.deviceName()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "busy: " + line.slavePath() + " is held by another program (test_tools")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "busy: " + line.slavePath() + " is held by another program (" + OwnProgramName())) << run.err;
     close(holder);
 }
 
