@@ -4,6 +4,7 @@
 #                         host example and libinvoiceprint(3)
 #   invoice-print         the tool, its man pages, bash completion, the example templates and
 #                         documents
+#   python3-invoiceprint  the Python package over the C interface
 # scripts/build-debs.sh configures a release build for /usr with Debian's hardening flags and
 # runs cpack; Depends are computed from the binaries by dpkg-shlibdeps.
 set(IP_DEB_DOC ${CMAKE_INSTALL_DATADIR}/doc)
@@ -13,7 +14,7 @@ add_custom_command(OUTPUT ${IP_DEB_CHANGELOG}
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/deb/changelog VERBATIM)
 add_custom_target(deb_changelog ALL DEPENDS ${IP_DEB_CHANGELOG})
 
-foreach(pair "lib;libinvoiceprint1" "dev;libinvoiceprint-dev" "tool;invoice-print")
+foreach(pair "lib;libinvoiceprint1" "dev;libinvoiceprint-dev" "tool;invoice-print" "python;python3-invoiceprint")
   list(GET pair 0 component)
   list(GET pair 1 package)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/deb/copyright ${IP_DEB_CHANGELOG}
@@ -30,7 +31,7 @@ set(CPACK_PACKAGE_VENDOR "invoiceprint developers")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://invoiceprint.example.org/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL lib dev tool)
+set(CPACK_COMPONENTS_ALL lib dev tool python)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -74,5 +75,20 @@ from UTF-8 JSON documents, checks an invoice's items against the tax limits
 and the form, drives a bill printer for setting it up, shows what a capture
 of the printer's byte stream would print, and explains what is wrong with a
 print template.")
+
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-invoiceprint)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+# The package finds the library by its place in the multiarch directory, so it is built for one
+# architecture like the library.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/deb/python-postinst ${PROJECT_BINARY_DIR}/packaging/python/postinst COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/deb/python-prerm ${PROJECT_BINARY_DIR}/packaging/python/prerm COPYONLY)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/python/postinst
+  ${PROJECT_BINARY_DIR}/packaging/python/prerm)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "libinvoiceprint1 (= ${IP_DEB_VERSION}), python3:any")
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION "Chinese tax invoice printing - Python 3 package
+The invoiceprint package drives libinvoiceprint from Python through its C
+interface: a context-managed printer, documents built from dicts and lists of
+str, check results with the items that close an invoice, exceptions with the
+library's own texts, and operator-message and progress handlers as callables.")
 
 include(CPack)

@@ -3,8 +3,9 @@
 #  1. amd64 packages built from this tree (scripts/build-debs.sh) and checked by lintian;
 #  2. as root: installed on this machine with dpkg -i, the installed tool printing the example
 #     invoice (the capture equal to the build tree's), the installed -dev package building the
-#     README's host example with pkg-config and with CMake, the man pages and the completion in
-#     place; then purged, and every file and directory of the packages shown gone;
+#     README's host example with pkg-config and with CMake, the installed Python package printing
+#     what the installed C host prints, the man pages and the completion in place; then purged,
+#     and every file and directory of the packages shown gone;
 #  3. the arm64 cross build (Debian's g++-aarch64-linux-gnu) with its unit and end-to-end tests
 #     under qemu-user, and its packages, whose binaries file(1) must call aarch64.
 set -euo pipefail
@@ -12,7 +13,7 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 jobs="$(nproc)"
 work="$(mktemp -d)"
-packages=(invoice-print libinvoiceprint-dev libinvoiceprint1)
+packages=(python3-invoiceprint invoice-print libinvoiceprint-dev libinvoiceprint1)
 installed=0
 cleanup() {
     if [ "$installed" = 1 ]; then dpkg -P "${packages[@]}" >/dev/null 2>&1 || true; fi
@@ -81,6 +82,17 @@ CMAKE
     [ "$(head -c 2 "$work/host.prn")" = $'\x1b@' ]
     echo "installed -dev package: the host example builds with pkg-config and with CMake, and prints"
     man -w invoice-print libinvoiceprint invoiceprint-template >/dev/null
+
+    # The Python package, imported by the system's interpreter from where the package put it,
+    # finds the installed library by itself and prints what the C host of the -dev package prints.
+    : > "$work/python.prn"
+    (cd "$work" && env -u PYTHONPATH /usr/bin/python3 -I /usr/share/invoiceprint/python_host.py \
+        "LPT:$work/python.prn" /usr/share/invoiceprint/invoice-fixed.ini)
+    cc -std=c99 -o "$work/c-host" /usr/share/invoiceprint/c_host.c $(pkg-config --cflags --libs invoiceprint)
+    : > "$work/c.prn"
+    "$work/c-host" "LPT:$work/c.prn" /usr/share/invoiceprint/invoice-fixed.ini
+    cmp "$work/python.prn" "$work/c.prn"
+    echo "installed Python package: $(stat -c %s "$work/python.prn") bytes, equal to the installed C host's"
 
     dpkg -P "${packages[@]}" >/dev/null
     installed=0
