@@ -184,6 +184,8 @@ TEST_F(ToolInstallTest, InstalledDesignerServesItsPage) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_FALSE(token.empty()) << "the designer printed no address: " << printed;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "it ends cleanly on SIGTERM";
+}
+
 // A cross build's hosts are built with its own compiler and toolchain file, and run like its tests.
 std::string ToolchainOption() {
     const std::string file = IP_TOOLCHAIN_FILE;
