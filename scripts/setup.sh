@@ -21,7 +21,7 @@ if [ "$mode" = test ]; then
     # The Debian packages and their checks; the arm64 cross build and qemu-user for its tests.
     packages+=(lintian file man-db groff-base g++-aarch64-linux-gnu qemu-user-static binfmt-support)
     arm64_packages=(libc6-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
-                    libfreetype-dev:arm64 libpng-dev:arm64)
+                    libfreetype-dev:arm64 libpng-dev:arm64 libcpp-httplib-dev:arm64)
     if ! dpkg --print-foreign-architectures | grep -qx arm64; then
         sudo_add=""
         if [ "$(id -u)" -ne 0 ]; then sudo_add="sudo"; fi
