@@ -1,6 +1,9 @@
 // The designer's server side without a browser: values edited in place in the template's text,
-// the save that keeps a backup, the command line's address rules, and the session's answers.
+// the save that keeps a backup, the command line's address rules, the session's answers, the
+// front's framing of requests and the leftovers of a killed designer.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +13,8 @@
 
 #include "CommandLine.h"
 #include "DesignCommand.h"
+#include "DesignFront.h"
+#include "DesignLeftovers.h"
 #include "DesignSession.h"
 #include "TemplateEdit.h"
 #include "tools/ToolTestSupport.h"
@@ -81,6 +86,20 @@ TEST(TemplateEdit, RefusesWhatTheFileCannotHoldAndLeavesTheOutputAlone) {
         {{0, "收款单位", "标题", "a\r\nb = 1"}, "cannot hold"},
         {{0, "收款单位", "标题", "\xF0\x9F\x98\x80"}, "GBK"},
         {{0, "收款单位", "标题", std::string(201, 'x')}, "at most 200 bytes"},
+        // Bytes that change what the reader sees: control characters and the block marker.
+        {{0, "收款单位", "标题", "a\x1B" "E"}, "control character"},
+        {{0, "收款单位", "标题", "a\x0B" "b"}, "control character"},
+        {{0, "收款单位", "标题", "a\x0C" "b"}, "control character"},
+        {{0, "收款单位", "标题", "a\tb"}, "control character"},
+        {{0, "收款单位", "标题", "a\x7F"}, "control character"},
+        {{0, "收款单位", "标题", "x+++end"}, "ends a block"},
+        {{0, "收款单位", "x+++end", "1"}, "needs a section and a key"},
+        {{0, "x+++end", "列", "1"}, "needs a section and a key"},
+        {{0, "收\x1B" "款", "列", "1"}, "needs a section and a key"},
+        {{0, "收款单位", "列\x0C", "1"}, "needs a section and a key"},
+        // Values the reader would not give back as they were sent.
+        {{0, "收款单位", "标题", " padded"}, "would not read back"},
+        {{0, "收款单位", "标题", "padded "}, "would not read back"},
     };
     for (const auto &[edit, reason] : cases) {
         std::string out = "untouched", error;
@@ -90,12 +109,27 @@ TEST(TemplateEdit, RefusesWhatTheFileCannotHoldAndLeavesTheOutputAlone) {
     }
 }
 
+// Every edit that is accepted reads back as exactly its value, whatever the line held before.
+TEST(TemplateEdit, AcceptedEditsReadBackAsTheirValue) {
+    const std::string text = GbkTemplate(kText);
+    for (const TemplateEdit &edit : std::vector<TemplateEdit>{{0, "收款单位", "标题", "a b"},
+                                                              {0, "收款单位", "列", "=1"},
+                                                              {0, "发票号", "新键", "x"},
+                                                              {0, "税号", "列", "3"}}) {
+        std::string out, error;
+        ASSERT_TRUE(ApplyTemplateEdits(text, {edit}, &out, &error)) << edit.key << ": " << error;
+        std::string again;
+        ASSERT_TRUE(ApplyTemplateEdits(out, {edit}, &again, &error)) << error;
+        EXPECT_EQ(again, out) << "a second time changes nothing";
+    }
+}
+
 TEST(DesignSave, ReplacesTheFileAndKeepsTheOldOneAsBackup) {
     TempDir dir;
     const std::string path = dir.Write("form.ini", "old");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     std::string error;
-    ASSERT_TRUE(ReplaceFileKeepingBackup(path, "old", "new", &error)) << error;
+    ASSERT_EQ(ReplaceFileKeepingBackup(path, "old", "new", &error), SaveResult::Saved) << error;
     EXPECT_EQ(ReadFile(path), "new");
     EXPECT_EQ(ReadFile(path + ".bak"), "old");
     struct stat info;
@@ -103,8 +137,115 @@ TEST(DesignSave, ReplacesTheFileAndKeepsTheOldOneAsBackup) {
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "no temporary file is left";
 
-    EXPECT_FALSE(ReplaceFileKeepingBackup(dir.File("missing/form.ini"), "old", "new", &error));
+    EXPECT_EQ(ReplaceFileKeepingBackup(dir.File("missing/form.ini"), "old", "new", &error), SaveResult::Failed);
     EXPECT_NE(error.find("missing/form.ini"), std::string::npos) << error;
+}
+
+// Another program writes the template while the save's new text is being synced: the save is
+// refused and that program's text stays, with no backup and no temporary file left.
+TEST(DesignSave, AnEditMadeDuringTheSaveIsNeverLost) {
+    TempDir dir;
+    const std::string path = dir.Write("form.ini", "old");
+    std::string error;
+    const std::vector<std::pair<const char *, std::function<void()>>> outsiders = {
+        {"written in place", [&] { dir.Write("form.ini", "theirs"); }},
+        {"replaced by a rename", [&] {
+             dir.Write("other", "theirs");
+             std::filesystem::rename(dir.File("other"), path);
+         }},
+    };
+    for (const auto &[how, outsider] : outsiders) {
+        dir.Write("form.ini", "old");
+        EXPECT_EQ(ReplaceFileKeepingBackup(path, "old", "new", &error, outsider), SaveResult::ChangedMeanwhile) << how;
+        EXPECT_EQ(ReadFile(path), "theirs") << how;
+        EXPECT_NE(error.find("changed on disk while it was being saved"), std::string::npos) << error;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << how;
+    }
+}
+
+// The front's framing: where a request ends, and what it refuses at once.
+TEST(DesignFront, FramesRequestsAndRefusesBadOnesAtOnce) {
+    FrontLimits limits;
+    limits.headLimit = 200;
+    limits.bodyLimit = 10;
+    const std::string head = "POST /api/save HTTP/1.1\r\nHost: h\r\n";
+    struct Case {
+        const char *what;
+        std::string bytes;
+        RequestFraming::State state;
+        int status;  // Refused: the status; Complete: the request's length, -1 for all the bytes
+    };
+    const std::vector<Case> cases = {
+        {"a head still arriving", "GET / HTTP/1.1\r\nHost: h\r\n", RequestFraming::Incomplete, 0},
+        {"a head without a body", "GET / HTTP/1.1\r\nHost: h\r\n\r\n", RequestFraming::Complete, -1},
+        {"a request and what follows it", "GET / HTTP/1.1\r\nHost: h\r\n\r\nGET", RequestFraming::Complete, 27},
+        {"a body still arriving", head + "Content-Length: 4\r\n\r\nab", RequestFraming::Incomplete, 0},
+        {"a body at the bound", head + "Content-Length: 10\r\n\r\n0123456789", RequestFraming::Complete, -1},
+        {"a body one over the bound", head + "Content-Length: 11\r\n\r\n", RequestFraming::Refused, 413},
+        {"a negative length", head + "Content-Length: -1\r\n\r\n", RequestFraming::Refused, 400},
+        {"a signed length", head + "Content-Length: +1\r\n\r\n", RequestFraming::Refused, 400},
+        {"a length of two numbers", head + "Content-Length: 1 1\r\n\r\n", RequestFraming::Refused, 400},
+        {"two lengths that differ", head + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n",
+         RequestFraming::Refused, 400},
+        {"a huge length", head + "Content-Length: 99999999999999999999\r\n\r\n", RequestFraming::Refused, 400},
+        {"two Host headers", head + "host: other\r\n\r\n", RequestFraming::Refused, 400},
+        {"a length and chunks", head + "Content-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n",
+         RequestFraming::Refused, 400},
+        {"another coding", head + "Transfer-Encoding: gzip\r\n\r\n", RequestFraming::Refused, 501},
+        {"chunks still arriving", head + "Transfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n",
+         RequestFraming::Incomplete, 0},
+        {"chunks at the bound", head + "Transfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n6\r\nabcdef\r\n0\r\n\r\n",
+         RequestFraming::Complete, -1},
+        {"chunks one over the bound", head + "Transfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n7\r\n",
+         RequestFraming::Refused, 413},
+        {"a chunk size that is no number", head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n",
+         RequestFraming::Refused, 400},
+        {"a chunk without its line end", head + "Transfer-Encoding: chunked\r\n\r\n2\r\nabcd",
+         RequestFraming::Refused, 400},
+        {"a head over the bound", "GET /" + std::string(200, 'a'), RequestFraming::Refused, 431},
+        {"a header line without a colon", "GET / HTTP/1.1\r\nHost h\r\n\r\n", RequestFraming::Refused, 400},
+    };
+    for (const Case &c : cases) {
+        const RequestFraming framing = FrameRequest(c.bytes, limits);
+        EXPECT_EQ(framing.state, c.state) << c.what << ": " << framing.reason;
+        if (c.state == RequestFraming::Refused) {
+            EXPECT_EQ(framing.status, c.status) << c.what;
+        } else if (c.state == RequestFraming::Complete) {
+            EXPECT_EQ(framing.length, c.status < 0 ? c.bytes.size() : static_cast<size_t>(c.status)) << c.what;
+        }
+    }
+}
+
+// A killed designer's temporary files and working folder go at the next start; a running one's
+// stay, and so does anything else that only looks alike.
+TEST(DesignLeftovers, RemovesWhatEndedDesignersLeftAndNothingElse) {
+    TempDir dir;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(::getpid());
+    const std::string path = dir.Write("form.ini", "x");
+    for (const std::string &name : {"form.ini.tmp-" + dead + "-abcdef", "form.ini.tmp-" + alive + "-abcdef",
+                                    "other.ini.tmp-" + dead + "-abcdef", "form.ini.tmp-" + dead + "-abc"}) {
+        dir.Write(name, "x");
+    }
+    std::filesystem::create_directory(dir.File("tmp"));
+    for (const std::string &name : {"invoice-print-design-" + dead + "-abcdef", "invoice-print-design-" + alive + "-abcdef"}) {
+        std::filesystem::create_directories(dir.File("tmp/" + name + "/inner"));
+    }
+    std::filesystem::create_directory_symlink(dir.path(), dir.File("tmp/invoice-print-design-" + dead + "-zzzzzz"));
+    const std::vector<std::string> removed = CleanDesignLeftovers(path, dir.File("tmp"));
+    EXPECT_EQ(removed.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("form.ini.tmp-" + dead + "-abcdef")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("tmp/invoice-print-design-" + dead + "-abcdef")));
+    for (const std::string &kept : {"form.ini.tmp-" + alive + "-abcdef", "other.ini.tmp-" + dead + "-abcdef",
+                                    "form.ini.tmp-" + dead + "-abc", "tmp/invoice-print-design-" + alive + "-abcdef",
+                                    std::string("form.ini")}) {
+        EXPECT_TRUE(std::filesystem::exists(dir.File(kept))) << kept;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("tmp/invoice-print-design-" + dead + "-zzzzzz")));
 }
 
 TEST(DesignArguments, AcceptLoopbackAndRefuseOtherAddressesUnlessAsked) {
@@ -175,7 +316,9 @@ protected:
         ASSERT_TRUE(ReadHostDocumentFile(SourcePath("examples/summary.json"), DocumentKind::Summary, &summary_, &error));
         std::filesystem::create_directory(dir_.File("work"));
     }
-    DesignSession Session() { return DesignSession(path_, text_, dir_.File("work"), invoice_, summary_, PngOptions()); }
+    DesignSession Session(ScanPlacement scan = ScanPlacement()) {
+        return DesignSession(path_, text_, dir_.File("work"), invoice_, summary_, PngOptions(), scan);
+    }
 
     TempDir dir_;
     std::string text_, path_;
@@ -215,6 +358,57 @@ TEST_F(DesignSessionTest, SavesNothingOverAFileChangedMeanwhileAndNothingWhenNot
     EXPECT_EQ(refused.status, 409);
     EXPECT_EQ(ReadFile(path_), text_ + "; edited elsewhere\r\n");
     EXPECT_FALSE(std::filesystem::exists(path_ + ".bak"));
+}
+
+// Save, edit, save again in one session: the second save is no "changed on disk"; an edit made
+// elsewhere during the second is.
+TEST_F(DesignSessionTest, SavesTwiceInOneSessionAndRefusesAnEditMadeDuringTheSave) {
+    DesignSession session = Session();
+    const auto edit = [](const std::string &value) {
+        return "{\"edits\":[{\"block\":0,\"section\":\"收款单位\",\"key\":\"列\",\"value\":\"" + value + "\"}]}";
+    };
+    ASSERT_EQ(session.Save(edit("15")).status, 200);
+    const std::string first = ReadFile(path_);
+    const DesignReply second = session.Save(edit("16"));
+    ASSERT_EQ(second.status, 200) << second.body.dump();
+    EXPECT_TRUE(second.body["changed"].get<bool>());
+    EXPECT_EQ(ReadFile(path_ + ".bak"), first);
+
+    session.SetBeforeReplace([&] { dir_.Write("form.ini", first); });
+    const DesignReply during = session.Save(edit("17"));
+    EXPECT_EQ(during.status, 409);
+    EXPECT_NE(during.body["reason"].get<std::string>().find("while it was being saved"), std::string::npos);
+    EXPECT_EQ(ReadFile(path_), first);
+}
+
+// The scan's placement is kept beside the template and read back at the next start.
+TEST_F(DesignSessionTest, KeepsTheScansPlacementBesideTheTemplate) {
+    EXPECT_EQ(Session().SaveScanPlacement("{\"x\":1,\"y\":2,\"scale\":1}").status, 409) << "no scan";
+    ScanPlacement scan;
+    scan.png = "\x89PNG";
+    scan.path = "/forms/blank.png";
+    DesignSession session = Session(scan);
+    for (const char *body : {"{\"x\":1,\"y\":2}", "{\"x\":1,\"y\":2,\"scale\":0}", "{\"x\":1,\"y\":2,\"scale\":-1}",
+                             "{\"x\":\"1\",\"y\":2,\"scale\":1}", "{\"x\":1e9,\"y\":2,\"scale\":1}", "[1"}) {
+        EXPECT_EQ(session.SaveScanPlacement(body).status, 400) << body;
+    }
+    EXPECT_FALSE(std::filesystem::exists(ScanSideFile(path_)));
+    const DesignReply kept = session.SaveScanPlacement("{\"x\":-12.5,\"y\":30,\"scale\":1.25}");
+    ASSERT_EQ(kept.status, 200) << kept.body.dump();
+    EXPECT_EQ(ScanSideFile(path_), path_ + ".design.json");
+    ScanPlacement read;
+    ASSERT_TRUE(ReadScanSideFile(ScanSideFile(path_), &read));
+    EXPECT_EQ(read.path, "/forms/blank.png");
+    EXPECT_EQ(read.x, -12.5);
+    EXPECT_EQ(read.y, 30);
+    EXPECT_EQ(read.scale, 1.25);
+    EXPECT_EQ(ReadFile(path_), text_) << "the template itself is untouched";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 3) << "form.ini, work, the side file";
+    const DesignReply described = session.Compose("{\"edits\":[]}");
+    EXPECT_EQ(described.body["scan"]["scale"], 1.25);
+    dir_.Write("bad.json", "{\"form\":\"a.png\",\"x\":1,\"y\":1,\"scale\":0}");
+    EXPECT_FALSE(ReadScanSideFile(dir_.File("bad.json"), &read));
+    EXPECT_FALSE(ReadScanSideFile(dir_.File("missing.json"), &read));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "DesignCommand.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -21,6 +23,8 @@
 
 #include "CommandLine.h"
 #include "DesignAssets.h"
+#include "DesignFront.h"
+#include "DesignLeftovers.h"
 #include "DesignSession.h"
 #include "HostDocument.h"
 #include "Viewer.h"
@@ -121,9 +125,9 @@ bool SameToken(const std::string &given, const std::string &token) {
 // A private working directory, removed with everything in it when the designer ends.
 class WorkDirectory {
 public:
-    WorkDirectory() {
+    explicit WorkDirectory(const std::string &tempDir) {
+        std::string name = tempDir + "/" + DesignWorkPrefix() + "XXXXXX";
         std::error_code code;
-        std::string name = (std::filesystem::temp_directory_path(code) / "invoice-print-design-XXXXXX").string();
         if (!code && ::mkdtemp(name.data()) != nullptr) path_ = name;
     }
     ~WorkDirectory() {
@@ -138,7 +142,8 @@ private:
     std::string path_;
 };
 
-void OpenInBrowser(const std::string &url, std::ostream &err) {
+void OpenInBrowser(const std::string &file, std::ostream &err) {
+    const std::string url = "file://" + file;
     const char *argv[] = {"xdg-open", url.c_str(), nullptr};
     pid_t child;
     if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, const_cast<char **>(argv), environ) != 0) {
@@ -163,23 +168,44 @@ void SendReason(httplib::Response &res, int status, const std::string &reason) {
     SendJson(res, {status, {{"reason", reason}}});
 }
 
+// The Cookie header's value for name, or empty.
+std::string CookieValue(const std::string &header, const std::string &name) {
+    size_t at = 0;
+    while (at < header.size()) {
+        size_t end = header.find(';', at);
+        if (end == std::string::npos) end = header.size();
+        size_t begin = at;
+        while (begin < end && header[begin] == ' ') ++begin;
+        if (header.compare(begin, name.size() + 1, name + "=") == 0) {
+            return header.substr(begin + name.size() + 1, end - begin - name.size() - 1);
+        }
+        at = end + 1;
+    }
+    return "";
+}
+
 class DesignServer {
 public:
     DesignServer(const DesignOptions &options, DesignSession &session, std::string token)
-        : options_(options), session_(session), token_(std::move(token)) {}
+        : options_(options),
+          session_(session),
+          token_(std::move(token)),
+          session_secret_(RandomToken()),
+          front_(server_, FrontLimits(), [this](const std::string &head) {
+              // Only an order of service: the requests that look like the person's go first.
+              return head.find(session_secret_) != std::string::npos || head.find(token_) != std::string::npos;
+          }) {}
 
     bool Bind(std::string *error) {
         Configure();
-        if (options_.listenPort == 0) {
-            port_ = server_.bind_to_any_port(options_.listenHost);
-        } else {
-            port_ = server_.bind_to_port(options_.listenHost, options_.listenPort) ? options_.listenPort : -1;
-        }
-        if (port_ <= 0) {
+        std::string reason;
+        if (!front_.Bind(options_.listenHost, options_.listenPort, &reason)) {
             *error = "cannot listen on " + UrlHost(options_.listenHost) + ":" + std::to_string(options_.listenPort) +
-                     " (in use, or not an address of this machine)";
+                     " (in use, or not an address of this machine: " + reason + ")";
             return false;
         }
+        port_ = front_.port();
+        cookieName_ = "design-" + std::to_string(port_);
         const std::string port = ":" + std::to_string(port_);
         allowedHosts_ = {UrlHost(options_.listenHost) + port};
         if (IsLoopbackHost(options_.listenHost)) {
@@ -190,16 +216,27 @@ public:
         return true;
     }
 
-    std::string Address() const {
-        const std::string host = IsWildcardHost(options_.listenHost) ? (options_.listenHost == "::" ? "::1" : "127.0.0.1")
-                                                                      : options_.listenHost;
-        return "http://" + UrlHost(host) + ":" + std::to_string(port_) + "/?token=" + token_;
+    // The address with the token, for the person's terminal.
+    std::string Address() const { return Origin() + "/?token=" + token_; }
+
+    // A one-time code for the address a browser is sent to; it is spent by the first request
+    // that brings it, so an address left in a history or a process list opens nothing.
+    std::string NewOpenCode() {
+        std::lock_guard<std::mutex> lock(codeMutex_);
+        openCode_ = RandomToken();
+        return Origin() + "/?code=" + openCode_;
     }
 
-    void Run() { server_.listen_after_bind(); }
-    void Stop() { server_.stop(); }
+    void Run() { front_.Run(); }
+    void Stop() { front_.Stop(); }
 
 private:
+    std::string Origin() const {
+        const std::string host = IsWildcardHost(options_.listenHost) ? (options_.listenHost == "::" ? "::1" : "127.0.0.1")
+                                                                      : options_.listenHost;
+        return "http://" + UrlHost(host) + ":" + std::to_string(port_);
+    }
+
     // The Host header names this server: a page elsewhere that got a name of its own pointed at
     // this address (DNS rebinding) sends its own name and is turned away. On a wildcard address
     // the machine's names are not known, so only the port is checked there and the token alone
@@ -215,25 +252,46 @@ private:
         return false;
     }
 
-    httplib::Server::HandlerResponse Guard(const httplib::Request &req, httplib::Response &res) const {
-        // The address carries the token, so no page is allowed to pass it on, and none may frame
-        // the designer or run scripts it did not serve.
+    bool SpendOpenCode(const std::string &given) {
+        std::lock_guard<std::mutex> lock(codeMutex_);
+        if (openCode_.empty() || !SameToken(given, openCode_)) return false;
+        openCode_.clear();
+        return true;
+    }
+
+    httplib::Server::HandlerResponse Guard(const httplib::Request &req, httplib::Response &res) {
+        // No page may frame the designer or run scripts it did not serve, nor learn its address.
         res.set_header("Cache-Control", "no-store");
         res.set_header("Referrer-Policy", "no-referrer");
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("Content-Security-Policy",
                        "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; form-action 'none'");
-        if (!req.has_header("Host")) {
-            SendReason(res, 400, "the request has no Host header");
+        if (req.get_header_value_count("Host") != 1) {
+            SendReason(res, 400, req.has_header("Host") ? "the request has more than one Host header"
+                                                        : "the request has no Host header");
             return httplib::Server::HandlerResponse::Handled;
         }
         if (!HostAllowed(req.get_header_value("Host"))) {
             SendReason(res, 403, "the Host header does not name this designer");
             return httplib::Server::HandlerResponse::Handled;
         }
-        std::string given = req.get_header_value("X-Design-Token");
-        if (given.empty() && req.has_param("token")) given = req.get_param_value("token");
-        if (!SameToken(given, token_)) {
+        // The address's token or one-time code is exchanged for a cookie that scripts cannot read
+        // and other sites cannot send, and the address bar is left without it.
+        if (req.method == "GET" && req.path == "/" && (req.has_param("token") || req.has_param("code"))) {
+            const bool known = req.has_param("token") ? SameToken(req.get_param_value("token"), token_)
+                                                      : SpendOpenCode(req.get_param_value("code"));
+            if (!known) {
+                SendReason(res, 403, "the address's token is not the designer's, or it was used already");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (req.has_param("code")) RemoveOpenPage();
+            res.set_header("Set-Cookie", cookieName_ + "=" + session_secret_ + "; Path=/; HttpOnly; SameSite=Strict");
+            res.set_redirect("/", 303);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        const bool byHeader = req.has_header("X-Design-Token") && SameToken(req.get_header_value("X-Design-Token"), token_);
+        const bool byCookie = SameToken(CookieValue(req.get_header_value("Cookie"), cookieName_), session_secret_);
+        if (!byHeader && !byCookie) {
             SendReason(res, 403, "the request does not carry the designer's token");
             return httplib::Server::HandlerResponse::Handled;
         }
@@ -242,14 +300,13 @@ private:
 
     void Configure() {
         server_.set_payload_max_length(kDesignBodyLimit);
-        server_.set_read_timeout(10, 0);
         server_.set_pre_routing_handler(
             [this](const httplib::Request &req, httplib::Response &res) { return Guard(req, res); });
         server_.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
             SendReason(res, 500, "the designer failed on this request");
         });
         server_.set_error_handler([](const httplib::Request &, httplib::Response &res) {
-            if (!res.body.empty()) return;
+            if (!res.body.empty() || res.status == 303) return;
             static const std::map<int, std::string> reasons = {{400, "malformed request"},
                                                                {404, "no such page"},
                                                                {413, "the request body is too large"}};
@@ -257,13 +314,8 @@ private:
             SendReason(res, res.status, found != reasons.end() ? found->second : "request refused");
         });
 
-        const std::string token = token_;
-        server_.Get("/", [token](const httplib::Request &, httplib::Response &res) {
-            std::string page = *DesignAsset("index.html");
-            for (size_t at = page.find("%TOKEN%"); at != std::string::npos; at = page.find("%TOKEN%", at)) {
-                page.replace(at, 7, token);
-            }
-            res.set_content(page, "text/html; charset=utf-8");
+        server_.Get("/", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(*DesignAsset("index.html"), "text/html; charset=utf-8");
         });
         server_.Get("/design.js", [](const httplib::Request &, httplib::Response &res) {
             res.set_content(*DesignAsset("design.js"), "text/javascript; charset=utf-8");
@@ -271,21 +323,62 @@ private:
         server_.Get("/design.css", [](const httplib::Request &, httplib::Response &res) {
             res.set_content(*DesignAsset("design.css"), "text/css; charset=utf-8");
         });
+        server_.Get("/scan.png", [this](const httplib::Request &, httplib::Response &res) {
+            const std::string &scan = session_.ScanImage();
+            if (scan.empty()) {
+                SendReason(res, 404, "the designer was started without a scan");
+                return;
+            }
+            res.set_content(scan, "image/png");
+        });
         server_.Post("/api/compose", [this](const httplib::Request &req, httplib::Response &res) {
             SendJson(res, session_.Compose(req.body));
         });
         server_.Post("/api/save", [this](const httplib::Request &req, httplib::Response &res) {
             SendJson(res, session_.Save(req.body));
         });
+        server_.Post("/api/scan", [this](const httplib::Request &req, httplib::Response &res) {
+            SendJson(res, session_.SaveScanPlacement(req.body));
+        });
+    }
+
+public:
+    // The page that hands the one-time address to a browser, and its removal once spent.
+    void SetOpenPage(std::string path) { openPage_ = std::move(path); }
+
+private:
+    void RemoveOpenPage() {
+        std::lock_guard<std::mutex> lock(codeMutex_);
+        if (!openPage_.empty()) ::unlink(openPage_.c_str());
+        openPage_.clear();
     }
 
     const DesignOptions &options_;
     DesignSession &session_;
     std::string token_;
-    httplib::Server server_;
+    std::string session_secret_;  // the cookie's value: never in an address
+    FrontedServer server_;
+    DesignFront front_;
     int port_ = -1;
+    std::string cookieName_;  // cookies do not tell ports apart: each designer names its own
     std::vector<std::string> allowedHosts_;
+    std::mutex codeMutex_;
+    std::string openCode_;
+    std::string openPage_;
 };
+
+// Writes the page that sends a browser to address, readable by this user alone, so the address
+// is in no process's arguments: the browser is given the page's file name instead.
+bool WriteOpenPage(const std::string &path, const std::string &address) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    const std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+                             "<meta http-equiv=\"refresh\" content=\"0;url=" + address + "\">\n"
+                             "<title>invoice-print design</title></head>\n"
+                             "<body><a href=\"" + address + "\">invoice-print design</a></body></html>\n";
+    const bool written = ::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size());
+    return ::close(fd) == 0 && written;
+}
 
 bool LoadDocument(const std::string &path, const char *asset, DocumentKind kind, HostDocument *document,
                   std::string *error) {
@@ -338,8 +431,10 @@ bool ParseDesignArguments(const std::vector<std::string> &args, DesignOptions *o
             options->form.formImage = value;
         } else if (name == "--form-offset") {
             if (!take() || !ParseFormOffset(value, options->form, *error)) return false;
+            options->formPlaced = true;
         } else if (name == "--form-scale") {
             if (!take() || !ParseFormScale(value, options->form, *error)) return false;
+            options->formPlaced = true;
         } else if (name == "--font") {
             if (!take()) return false;
             options->form.fontPath = value;
@@ -408,23 +503,45 @@ int RunDesignCommand(const std::vector<std::string> &args, std::ostream &out, st
         out << DesignUsage();
         return kExitOk;
     }
+    // A symlinked template is saved through to the file it names, so the link stays a link and
+    // the real template is the one updated; its backup and side file stand beside that file.
+    std::error_code code;
+    const std::filesystem::path target = std::filesystem::canonical(options.templatePath, code);
+    if (!code) options.templatePath = target.string();
+    ScanPlacement placement;
+    const bool sideFile = ReadScanSideFile(ScanSideFile(options.templatePath), &placement);
+    if (options.form.formImage.empty() && sideFile) options.form.formImage = placement.path;
+    if (!sideFile || options.formPlaced) {
+        placement.x = options.form.formOffsetX;
+        placement.y = options.form.formOffsetY;
+        placement.scale = options.form.formScale;
+    }
     std::string text;
     HostDocument invoice, summary;
     RgbImage scan;
     if (!ReadFileBytes(options.templatePath, &text, &error) ||
         !LoadDocument(options.documentPath, "invoice.json", DocumentKind::Invoice, &invoice, &error) ||
         !LoadDocument("", "summary.json", DocumentKind::Summary, &summary, &error) ||
-        (!options.form.formImage.empty() && !ReadPng(options.form.formImage, scan, error))) {
+        (!options.form.formImage.empty() && (!ReadPng(options.form.formImage, scan, error) ||
+                                             !ReadFileBytes(options.form.formImage, &placement.png, &error)))) {
         err << "invoice-print design: " << error << "\n";
         return kExitUsage;
     }
+    if (!placement.png.empty()) {
+        const std::filesystem::path form = std::filesystem::absolute(options.form.formImage, code);
+        placement.path = code ? options.form.formImage : form.lexically_normal().string();
+    }
     for (const std::string &warning : invoice.warnings) err << "warning: " << warning << "\n";
-    WorkDirectory work;
+    const std::filesystem::path tempDir = std::filesystem::temp_directory_path(code);
+    for (const std::string &removed : CleanDesignLeftovers(options.templatePath, code ? "/tmp" : tempDir.string())) {
+        err << "invoice-print design: removed " << removed << ", left by a designer that was stopped\n";
+    }
+    WorkDirectory work(code ? "/tmp" : tempDir.string());
     if (work.path().empty()) {
         err << "invoice-print design: cannot create a working directory\n";
         return kExitFailed;
     }
-    DesignSession session(options.templatePath, text, work.path(), invoice, summary, options.form);
+    DesignSession session(options.templatePath, text, work.path(), invoice, summary, options.form, placement);
     DesignServer server(options, session, RandomToken());
 
     // SIGINT and SIGTERM are taken by one thread that stops the server, so the working directory
@@ -439,7 +556,15 @@ int RunDesignCommand(const std::vector<std::string> &args, std::ostream &out, st
         return kExitFailed;
     }
     out << "designer: " << server.Address() << "\n" << std::flush;
-    if (options.open) OpenInBrowser(server.Address(), err);
+    if (options.open) {
+        const std::string page = work.path() + "/open.html";
+        if (WriteOpenPage(page, server.NewOpenCode())) {
+            server.SetOpenPage(page);
+            OpenInBrowser(page, err);
+        } else {
+            err << "invoice-print design: cannot write the page that opens the designer; open the address by hand\n";
+        }
+    }
     std::thread stopper([&server, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);

@@ -3,9 +3,16 @@
 // resize fields and edit every key, and saves the template back in place.
 //
 // Security: it listens on loopback unless told otherwise; every request must carry the random
-// token of the printed address (the "token" query parameter or the X-Design-Token header) and a
-// Host header naming the address it listens on, so another page in the person's browser cannot
-// drive it; the browser never names a file; bodies are bounded.
+// token of the printed address (the X-Design-Token header), or the cookie the page got for it,
+// and one Host header naming the address it listens on, so another page in the person's browser
+// cannot drive it; the browser never names a file; requests are read whole against a deadline
+// and bounds before any handler runs (see DesignFront.h).
+//
+// The token reaches the browser without being in any process's arguments: the printed address
+// holds it (the person's terminal alone sees it), and --open hands xdg-open a private page file
+// (mode 0600 in the designer's private folder) that sends the browser to an address with a
+// one-time code. Either is exchanged at once for an HttpOnly, SameSite=Strict cookie and a
+// redirect to the bare address, so the address bar and the page's requests hold neither.
 #ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_DESIGNCOMMAND_H
 #define INVOICEPRINT_TOOLS_INVOICEPRINT_DESIGNCOMMAND_H
 
@@ -25,6 +32,7 @@ struct DesignOptions {
     std::string templatePath;
     std::string documentPath;    // empty: the example invoice
     PngOptions form;             // formImage empty: no scan
+    bool formPlaced = false;     // --form-offset or --form-scale given: they win over the side file
     std::string listenHost = "127.0.0.1";
     int listenPort = 0;          // 0: a free port
     bool listenAny = false;      // a non-loopback address is allowed

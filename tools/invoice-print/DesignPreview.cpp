@@ -103,6 +103,7 @@ bool PrintSample(IInvoicePrint *printer, const HostDocument &document, int block
 PreviewComposer::PreviewComposer(std::string workDir, HostDocument invoice, HostDocument summary, PngOptions form)
     : workDir_(std::move(workDir)), invoice_(std::move(invoice)), summary_(std::move(summary)), form_(std::move(form)) {
     form_.pixelsPerUnit = kDesignPixelsPerUnit;
+    form_.formImage.clear();
 }
 
 DesignPreview PreviewComposer::Compose(const std::string &gbkText, int block) {
@@ -148,8 +149,6 @@ DesignPreview PreviewComposer::Compose(const std::string &gbkText, int block) {
         preview.failure = "the library printed nothing";
         return preview;
     }
-    // The copies repeat the first form; the designer fits that one.
-    paper.forms.resize(1);
     RgbImage image;
     std::string error;
     if (!RenderPaperImage(paper, form_, image, error) || !WritePng(pngPath, image, error)) {
@@ -162,6 +161,10 @@ DesignPreview PreviewComposer::Compose(const std::string &gbkText, int block) {
     preview.height = image.height;
     preview.lineLeft = layout.lineLeft * kDesignPixelsPerUnit;
     preview.formTop = layout.formTop.empty() ? 0 : layout.formTop[0] * kDesignPixelsPerUnit;
+    for (size_t i = 0; i < layout.formTop.size(); ++i) {
+        preview.formTops.push_back(layout.formTop[i] * kDesignPixelsPerUnit);
+        preview.formHeights.push_back(i < layout.formHeight.size() ? layout.formHeight[i] * kDesignPixelsPerUnit : 0);
+    }
     const int spacing = paper.forms[0].settings.lineSpacing;
     preview.lineSpacing = spacing > 0 ? spacing : kDefaultLineSpacing;
     return preview;

@@ -1,6 +1,7 @@
 // The page the designer shows: the template's text composed by the library itself for a sample
-// document, printed into a capture file and drawn by the virtual printer, optionally over the
-// scanned blank form. The browser never lays anything out; it only places boxes on this picture
+// document, printed into a capture file and drawn by the virtual printer, every copy the paper
+// shows. The scanned blank form is not drawn in: the page lays it under the picture itself, so
+// the person can move and scale it without a new picture. The browser never lays anything out; it only places boxes on this picture
 // with the geometry reported here.
 #ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_DESIGNPREVIEW_H
 #define INVOICEPRINT_TOOLS_INVOICEPRINT_DESIGNPREVIEW_H
@@ -25,7 +26,9 @@ struct DesignPreview {
     int width = 0;           // of the picture, pixels
     int height = 0;
     int lineLeft = 0;        // pixels from the left to byte column 0
-    int formTop = 0;         // pixels from the top to the top of the form
+    int formTop = 0;         // pixels from the top to the top of the first form
+    std::vector<int> formTops;     // of every form (copy) the paper shows, pixels
+    std::vector<int> formHeights;
     int lineSpacing = 30;    // motion units from one row to the next
 };
 
@@ -33,7 +36,7 @@ struct DesignPreview {
 class PreviewComposer {
 public:
     // invoice is the sample invoice; summary the sample summary report, printed with SummaryKind
-    // 0 for block 1 and 1 for block 2. form carries the scan and its placement.
+    // 0 for block 1 and 1 for block 2. form carries the font (its scan is left to the page).
     PreviewComposer(std::string workDir, HostDocument invoice, HostDocument summary, PngOptions form);
 
     // Composes block 0 (the invoice) or a summary block (1, 2) of the GBK template text. Not

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -163,10 +165,11 @@ private:
 std::string SystemReason(int code, const std::string &what) { return what + ": " + std::generic_category().message(code); }
 
 // Writes bytes to a new temporary file beside path, synced, with the given mode; its name in
-// *temporary.
+// *temporary. The name carries this process's id, so the next start can tell a killed save's
+// leftover from a running designer's.
 bool WriteTemporary(const std::string &path, const std::string &bytes, mode_t mode, std::string *temporary,
                     std::string *error) {
-    std::string name = path + ".tmp-XXXXXX";
+    std::string name = path + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
     Descriptor fd(::mkstemp(name.data()));
     if (fd.get() < 0) {
         const int code = errno;
@@ -201,39 +204,58 @@ std::string DirectoryOf(const std::string &path) {
 
 }  // namespace
 
-bool ReplaceFileKeepingBackup(const std::string &path, const std::string &oldBytes, const std::string &bytes,
-                              std::string *error) {
+SaveResult ReplaceFileKeepingBackup(const std::string &path, const std::string &oldBytes, const std::string &bytes,
+                                    std::string *error, const std::function<void()> &beforeReplace) {
     struct stat info;
     const mode_t mode = ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
-    std::string backupTemp, newTemp;
-    const auto cleanUp = [&] {
-        if (!backupTemp.empty()) ::unlink(backupTemp.c_str());
-        if (!newTemp.empty()) ::unlink(newTemp.c_str());
-    };
-    // Both files are complete on disk before either name changes, so a crash at any point leaves
+    std::string newTemp;
+    // The new text is complete on disk before the name changes, so a crash at any point leaves
     // the template either as it was or as saved, never half written.
-    if (!WriteTemporary(path, oldBytes, mode, &backupTemp, error) ||
-        !WriteTemporary(path, bytes, mode, &newTemp, error)) {
-        cleanUp();
-        return false;
+    if (!WriteTemporary(path, bytes, mode, &newTemp, error)) {
+        if (!newTemp.empty()) ::unlink(newTemp.c_str());
+        return SaveResult::Failed;
     }
+    if (beforeReplace) beforeReplace();
+    // The new file and the template trade names in one step; the file that was the template an
+    // instant before is then compared with what the designer read. Whatever another program
+    // wrote meanwhile, through the slow sync or up to that instant, is seen there and the trade is
+    // undone, so no edit is lost while the save says saved.
     const std::string backup = path + ".bak";
-    if (::rename(backupTemp.c_str(), backup.c_str()) != 0) {
-        const int code = errno;
-        *error = SystemReason(code, "cannot write " + backup);
-        cleanUp();
-        return false;
-    }
-    backupTemp.clear();
-    if (::rename(newTemp.c_str(), path.c_str()) != 0) {
-        const int code = errno;
-        *error = SystemReason(code, "cannot replace " + path);
-        cleanUp();
-        return false;
+    if (::renameat2(AT_FDCWD, newTemp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        std::string replaced;
+        if (!ReadWholeFile(newTemp, &replaced) || replaced != oldBytes) {
+            ::renameat2(AT_FDCWD, newTemp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+            ::unlink(newTemp.c_str());
+            *error = path + " changed on disk while it was being saved";
+            return SaveResult::ChangedMeanwhile;
+        }
+        if (::rename(newTemp.c_str(), backup.c_str()) != 0) {
+            const int code = errno;
+            ::unlink(newTemp.c_str());
+            *error = "saved, but the old file could not be kept: " + SystemReason(code, backup);
+            return SaveResult::Failed;
+        }
+    } else {
+        // A file system that cannot trade names: the check runs as late as it can, and the old
+        // text is kept by copy.
+        std::string current, backupTemp;
+        if (!ReadWholeFile(path, &current) || current != oldBytes) {
+            ::unlink(newTemp.c_str());
+            *error = path + " changed on disk while it was being saved";
+            return SaveResult::ChangedMeanwhile;
+        }
+        if (!WriteTemporary(path, oldBytes, mode, &backupTemp, error) ||
+            ::rename(backupTemp.c_str(), backup.c_str()) != 0 || ::rename(newTemp.c_str(), path.c_str()) != 0) {
+            const int code = errno;
+            if (!backupTemp.empty()) ::unlink(backupTemp.c_str());
+            ::unlink(newTemp.c_str());
+            if (error->empty()) *error = SystemReason(code, "cannot replace " + path);
+            return SaveResult::Failed;
+        }
     }
     Descriptor directory(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() >= 0) ::fsync(directory.get());  // the renames themselves reach the disk
-    return true;
+    return SaveResult::Saved;
 }
 
 bool ParseDesignEdits(const json &body, std::vector<TemplateEdit> *edits, std::string *error) {
@@ -260,10 +282,60 @@ bool ParseDesignEdits(const json &body, std::vector<TemplateEdit> *edits, std::s
 }
 
 DesignSession::DesignSession(std::string templatePath, std::string gbkText, std::string workDir,
-                             HostDocument invoice, HostDocument summary, PngOptions form)
+                             HostDocument invoice, HostDocument summary, PngOptions form, ScanPlacement scan)
     : templatePath_(std::move(templatePath)),
       text_(std::move(gbkText)),
-      composer_(std::move(workDir), std::move(invoice), std::move(summary), std::move(form)) {}
+      composer_(std::move(workDir), std::move(invoice), std::move(summary), std::move(form)),
+      scan_(std::move(scan)) {}
+
+std::string ScanSideFile(const std::string &templatePath) { return templatePath + ".design.json"; }
+
+bool ReadScanSideFile(const std::string &sidePath, ScanPlacement *placement) {
+    std::string bytes;
+    if (!ReadWholeFile(sidePath, &bytes)) return false;
+    const json side = json::parse(bytes, nullptr, false);
+    if (!side.is_object() || !side.contains("form") || !side["form"].is_string() || !side.contains("x") ||
+        !side["x"].is_number() || !side.contains("y") || !side["y"].is_number() || !side.contains("scale") ||
+        !side["scale"].is_number() || !(side["scale"].get<double>() > 0)) {
+        return false;
+    }
+    placement->path = side["form"].get<std::string>();
+    placement->x = side["x"].get<double>();
+    placement->y = side["y"].get<double>();
+    placement->scale = side["scale"].get<double>();
+    return true;
+}
+
+DesignReply DesignSession::SaveScanPlacement(const std::string &requestBody) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const json body = json::parse(requestBody, nullptr, false);
+    const auto finite = [&](const char *name) {
+        return body.is_object() && body.contains(name) && body[name].is_number() &&
+               std::isfinite(body[name].get<double>()) && std::fabs(body[name].get<double>()) < 100000;
+    };
+    if (!finite("x") || !finite("y") || !finite("scale") || !(body["scale"].get<double>() > 0)) {
+        return {400, {{"reason", "the scan's placement needs numbers \"x\", \"y\" and a positive \"scale\""}}};
+    }
+    if (scan_.png.empty()) return {409, {{"reason", "the designer was started without a scan"}}};
+    const json side = {{"form", scan_.path},
+                       {"x", body["x"].get<double>()},
+                       {"y", body["y"].get<double>()},
+                       {"scale", body["scale"].get<double>()}};
+    const std::string path = ScanSideFile(templatePath_);
+    std::string temporary, error;
+    // The side file is the designer's own: replaced without a backup, still never half written.
+    if (!WriteTemporary(path, side.dump(2) + "\n", 0644, &temporary, &error) ||
+        ::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int code = errno;
+        if (!temporary.empty()) ::unlink(temporary.c_str());
+        if (error.empty()) error = SystemReason(code, "cannot replace " + path);
+        return {500, {{"reason", "the scan's placement was not kept: " + error}}};
+    }
+    scan_.x = side["x"].get<double>();
+    scan_.y = side["y"].get<double>();
+    scan_.scale = side["scale"].get<double>();
+    return {200, {{"kept", true}}};
+}
 
 namespace {
 
@@ -304,10 +376,15 @@ DesignReply DesignSession::Describe(const std::string &text, int block) {
                     {"lineLeft", preview.lineLeft},
                     {"formTop", preview.formTop},
                     {"lineSpacing", preview.lineSpacing},
+                    {"formTops", preview.formTops},
+                    {"formHeights", preview.formHeights},
                     {"pixelsPerUnit", kDesignPixelsPerUnit},
                     {"unitsPerColumn", kSingleByteWidth}};
     if (!preview.png.empty()) picture["png"] = "data:image/png;base64," + Base64(preview.png);
-    return {200, {{"block", block}, {"blocks", Blocks(scan)}, {"findings", Findings(text, scan)}, {"preview", picture}}};
+    json form = {{"present", !scan_.png.empty()}, {"x", scan_.x}, {"y", scan_.y}, {"scale", scan_.scale}};
+    return {200,
+            {{"block", block}, {"blocks", Blocks(scan)}, {"findings", Findings(text, scan)}, {"preview", picture},
+             {"scan", form}}};
 }
 
 DesignReply DesignSession::Compose(const std::string &requestBody) {
@@ -360,8 +437,12 @@ DesignReply DesignSession::Save(const std::string &requestBody) {
                                      " changed on disk since the designer read it; start the designer again"}}};
     }
     std::string error;
-    if (edited != text_ && !ReplaceFileKeepingBackup(templatePath_, text_, edited, &error)) {
-        return {500, {{"saved", false}, {"reason", "not saved: " + error}}};
+    if (edited != text_) {
+        const SaveResult result = ReplaceFileKeepingBackup(templatePath_, text_, edited, &error, beforeReplace_);
+        if (result == SaveResult::ChangedMeanwhile) {
+            return {409, {{"saved", false}, {"reason", "not saved: " + error + "; start the designer again"}}};
+        }
+        if (result != SaveResult::Saved) return {500, {{"saved", false}, {"reason", "not saved: " + error}}};
     }
     const bool changed = edited != text_;
     text_ = edited;

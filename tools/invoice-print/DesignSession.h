@@ -6,6 +6,7 @@
 #ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_DESIGNSESSION_H
 #define INVOICEPRINT_TOOLS_INVOICEPRINT_DESIGNSESSION_H
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,12 +24,42 @@ struct DesignReply {
     nlohmann::json body;
 };
 
+// The scanned blank form the page lays under the picture: its PNG file's bytes (empty: none),
+// where its top left corner lies (motion units from the line start and the form's top) and its
+// scale (motion units per scan pixel).
+struct ScanPlacement {
+    std::string png;
+    std::string path;  // the scan's file, as the side file names it
+    double x = 0;
+    double y = 0;
+    double scale = 1.0;
+};
+
+// The side file beside a template that keeps the scan and its placement for the next start.
+std::string ScanSideFile(const std::string &templatePath);
+
+// Reads the side file into *placement (path, x, y, scale; not the PNG). false when there is
+// none or it cannot be read as such; *placement is then untouched.
+bool ReadScanSideFile(const std::string &sidePath, ScanPlacement *placement);
+
 class DesignSession {
 public:
-    // gbkText is the template file's content as read at start; workDir a private directory for
-    // the composer's files.
+    // templatePath is the file saved to (a symlink's target, resolved by the caller); gbkText its
+    // content as read at start; workDir a private directory for the composer's files.
     DesignSession(std::string templatePath, std::string gbkText, std::string workDir, HostDocument invoice,
-                  HostDocument summary, PngOptions form);
+                  HostDocument summary, PngOptions form, ScanPlacement scan = ScanPlacement());
+
+    // The scan's bytes, empty without one.
+    const std::string &ScanImage() const { return scan_.png; }
+
+    // {"x", "y", "scale"}: keeps the scan's placement in the side file beside the template. 400
+    // for anything else or a scale that is not positive, 409 without a scan, 500 when it cannot
+    // be written.
+    DesignReply SaveScanPlacement(const std::string &requestBody);
+
+    // For tests: runs after a save's new text is on disk and before it takes the template's
+    // name, the moment another program's edit is hardest to see.
+    void SetBeforeReplace(std::function<void()> hook) { beforeReplace_ = std::move(hook); }
 
     // {"block": 0..2, "edits": [{"block", "section", "key", "value"}, ...]}: the edited text's
     // sections, findings and preview. 400 for a body that is not such an object, 422 with a
@@ -47,16 +78,22 @@ private:
     std::string templatePath_;
     std::string text_;  // the file's content as last read or written
     PreviewComposer composer_;
+    ScanPlacement scan_;
+    std::function<void()> beforeReplace_;
 };
 
 // Parses the edits of a request body; false with a reason for anything else.
 bool ParseDesignEdits(const nlohmann::json &body, std::vector<TemplateEdit> *edits, std::string *error);
 
-// Writes bytes to path through a temporary file in the same directory and a rename, after
-// keeping the current file as path + ".bak" the same way; the file's mode is kept. false with a
-// one-line reason when any step fails (the template is then as it was).
-bool ReplaceFileKeepingBackup(const std::string &path, const std::string &oldBytes, const std::string &bytes,
-                              std::string *error);
+enum class SaveResult { Saved, ChangedMeanwhile, Failed };
+
+// Writes bytes to path through a synced temporary file in the same directory that then trades
+// names with path; the file it replaced becomes path + ".bak" and the mode is kept. When that
+// file no longer holds oldBytes (another program wrote it meanwhile, up to the instant of the
+// trade), the trade is undone: ChangedMeanwhile. Failed with a one-line reason when a step fails.
+// Either way but Saved, the template is as it was. beforeReplace runs between the two steps.
+SaveResult ReplaceFileKeepingBackup(const std::string &path, const std::string &oldBytes, const std::string &bytes,
+                                    std::string *error, const std::function<void()> &beforeReplace = nullptr);
 
 }  // namespace invoiceprint
 

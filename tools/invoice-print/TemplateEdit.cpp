@@ -1,5 +1,8 @@
 #include "TemplateEdit.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "TemplateScan.h"
 #include "TextCodec.h"
 
@@ -74,9 +77,27 @@ bool FindKey(const ScannedTemplate &scan, int block, const std::string &gbkSecti
     return false;
 }
 
+// Control bytes (ESC, VT, FF, ...) are printer commands or line ends to one reader or another,
+// never text a person typed into a field.
+bool HasControlByte(const std::string &text) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return true;
+    }
+    return false;
+}
+
 bool CheckValue(const std::string &utf8, const std::string &gbk, std::string *error) {
     if (utf8.find_first_of("\r\n;[]") != std::string::npos) {
         *error = "a value cannot hold a line break, \";\", \"[\" or \"]\"";
+        return false;
+    }
+    if (HasControlByte(utf8)) {
+        *error = "a value cannot hold a control character";
+        return false;
+    }
+    if (utf8.find(kBlockMarker) != std::string::npos) {
+        *error = "a value cannot hold \"" + std::string(kBlockMarker) + "\", which ends a block";
         return false;
     }
     if (gbk.size() > kTextValueLimit) {
@@ -89,8 +110,57 @@ bool CheckValue(const std::string &utf8, const std::string &gbk, std::string *er
 
 // A section or key name that a new line can hold and the reader finds again.
 bool NameFits(const std::string &name) {
-    return !name.empty() && name.find_first_of("\r\n;[]=\t") == std::string::npos && name.front() != ' ' &&
-           name.back() != ' ';
+    return !name.empty() && name.find_first_of(";[]=") == std::string::npos && !HasControlByte(name) &&
+           name.find(kBlockMarker) == std::string::npos && name.front() != ' ' && name.back() != ' ';
+}
+
+// The edited text reads back as the text before with exactly this one value set: the same
+// blocks, the same sections with the same keys and values in the same order, the edited key
+// holding the value (added to its section, or in a section added last to its block).
+bool ReadsBackAsEdited(const ScannedTemplate &before, const ScannedTemplate &after, int block,
+                       const std::string &gbkSection, const std::string &gbkKey, const std::string &gbkValue) {
+    if (before.blocks.size() != after.blocks.size() || before.markerCount != after.markerCount) return false;
+    bool found = false;
+    for (size_t b = 0; b < before.blocks.size(); ++b) {
+        const std::vector<ScannedSection> &was = before.blocks[b].sections;
+        const std::vector<ScannedSection> &now = after.blocks[b].sections;
+        if (before.blocks[b].strayKeys.size() != after.blocks[b].strayKeys.size()) return false;
+        const bool edited = static_cast<int>(b) == block;
+        if (now.size() != was.size() && !(edited && now.size() == was.size() + 1)) return false;
+        bool firstOfName = true;
+        for (size_t s = 0; s < now.size(); ++s) {
+            const bool target = edited && now[s].name == gbkSection && firstOfName;
+            if (target) firstOfName = false;
+            if (s == was.size()) {
+                // The added section: the edited key alone.
+                if (!target || now[s].keys.size() != 1 || now[s].keys[0].key != gbkKey ||
+                    now[s].keys[0].value != gbkValue) {
+                    return false;
+                }
+                found = true;
+                continue;
+            }
+            if (now[s].name != was[s].name) return false;
+            // The keys expected: those it had, the edited one set or added after the last.
+            std::vector<std::pair<std::string, std::string>> expected;
+            for (const ScannedKey &key : was[s].keys) expected.emplace_back(key.key, key.value);
+            if (target) {
+                auto place = std::find_if(expected.begin(), expected.end(),
+                                          [&](const auto &key) { return key.first == gbkKey; });
+                if (place != expected.end()) {
+                    place->second = gbkValue;
+                } else {
+                    expected.emplace_back(gbkKey, gbkValue);
+                }
+                found = true;
+            }
+            if (now[s].keys.size() != expected.size()) return false;
+            for (size_t k = 0; k < expected.size(); ++k) {
+                if (now[s].keys[k].key != expected[k].first || now[s].keys[k].value != expected[k].second) return false;
+            }
+        }
+    }
+    return found;
 }
 
 // A section the block lacks goes right before the line that ends the block, so it belongs to
@@ -116,7 +186,7 @@ bool AddSection(std::string *text, const ScannedBlock &block, const std::string 
     return true;
 }
 
-bool ApplyOne(std::string *text, const TemplateEdit &edit, std::string *error) {
+bool ApplyInPlace(std::string *text, const TemplateEdit &edit, std::string *error) {
     const std::string where = "[" + edit.section + "] " + edit.key;
     if (!NameFits(edit.section) || !NameFits(edit.key)) {
         *error = "an edit needs a section and a key, each without blanks around it, a line break, "
@@ -168,6 +238,26 @@ bool ApplyOne(std::string *text, const TemplateEdit &edit, std::string *error) {
         size_t next = line.end + (text->compare(line.end, 2, "\r\n") == 0 ? 2 : 1);
         text->insert(next, gbkKey + " = " + gbkValue + end);
     }
+    return true;
+}
+
+// An edit whose result does not read back as exactly that value in that place (a value the
+// reader trims, a line the reader takes apart otherwise) is refused, so a save never changes
+// more of the template than the person changed.
+bool ApplyOne(std::string *text, const TemplateEdit &edit, std::string *error) {
+    std::string edited = *text;
+    if (!ApplyInPlace(&edited, edit, error)) return false;
+    std::string gbkSection, gbkKey, gbkValue, reason;
+    Utf8ToGbk(edit.section, &gbkSection, &reason);
+    Utf8ToGbk(edit.key, &gbkKey, &reason);
+    Utf8ToGbk(edit.value, &gbkValue, &reason);
+    if (!ReadsBackAsEdited(ScanTemplateText(*text), ScanTemplateText(edited), edit.block, gbkSection, gbkKey,
+                           gbkValue)) {
+        *error = "[" + edit.section + "] " + edit.key + ": the template would not read back as this value "
+                 "(blanks around it, or a line the reader takes otherwise)";
+        return false;
+    }
+    *text = std::move(edited);
     return true;
 }
 

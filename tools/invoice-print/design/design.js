@@ -4,8 +4,6 @@
 // come from the server, so the page never guesses how the library lays the form out.
 'use strict';
 
-const token = document.querySelector('meta[name="design-token"]').content;
-
 const state = {
   block: 0,
   base: null,        // the server's answer for the unedited template, for telling edits apart
@@ -30,7 +28,7 @@ function editList(edits) {
 async function request(path, body) {
   const response = await fetch(path, {
     method: 'POST',
-    headers: { 'Content-Type': 'application/json', 'X-Design-Token': token },
+    headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify(body),
   });
   let answer = {};
