@@ -28,9 +28,7 @@ function findChromium() {
 // Chromium on this kind of machine: no network of its own, a fresh profile, and the sandbox
 // turned off only when running as root, where it will not start otherwise.
 export async function launchBrowser(dir) {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', `--user-data-dir=${path.join(dir, 'profile')}`];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const args = chromiumArguments(dir);
   return puppeteer.launch({ executablePath: findChromium(), headless: true, args, pipe: true,
                             defaultViewport: { width: 1100, height: 900 } });
 }
@@ -56,9 +54,20 @@ export async function drawBlankForm(browser, file) {
   await page.close();
 }
 
-// Starts the designer and resolves with its address once it printed it.
-export function startDesigner(args) {
-  const child = spawn(tool, ['design', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+// Chromium's arguments, for a browser the tests start themselves.
+export function chromiumArguments(dir) {
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', `--user-data-dir=${path.join(dir, 'profile')}`];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return args;
+}
+
+export { findChromium };
+
+// Starts the designer and resolves with its address once it printed it. env: variables added
+// to the test's own.
+export function startDesigner(args, env = {}) {
+  const child = spawn(tool, ['design', ...args], { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
   let output = '';
   let errors = '';
   const address = new Promise((resolve, reject) => {
@@ -80,7 +89,7 @@ export function startDesigner(args) {
     child.once('exit', (code) => resolve(code));
     child.kill('SIGTERM');
   });
-  return { child, address, stop };
+  return { child, address, stop, errors: () => errors };
 }
 
 // lint's verdict on a file: its exit status and what it printed.

@@ -27,8 +27,8 @@ struct DesignPreview {
     int height = 0;
     int lineLeft = 0;        // pixels from the left to byte column 0
     int formTop = 0;         // pixels from the top to the top of the first form
-    std::vector<int> formTops;     // of every form (copy) the paper shows, pixels
-    std::vector<int> formHeights;
+    std::vector<int> copyTops;     // where each copy the paper shows starts, pixels from the top
+    std::vector<int> copyHeights;  // down to the next copy or the end of its form
     int lineSpacing = 30;    // motion units from one row to the next
 };
 

@@ -376,8 +376,8 @@ DesignReply DesignSession::Describe(const std::string &text, int block) {
                     {"lineLeft", preview.lineLeft},
                     {"formTop", preview.formTop},
                     {"lineSpacing", preview.lineSpacing},
-                    {"formTops", preview.formTops},
-                    {"formHeights", preview.formHeights},
+                    {"copyTops", preview.copyTops},
+                    {"copyHeights", preview.copyHeights},
                     {"pixelsPerUnit", kDesignPixelsPerUnit},
                     {"unitsPerColumn", kSingleByteWidth}};
     if (!preview.png.empty()) picture["png"] = "data:image/png;base64," + Base64(preview.png);
