@@ -95,9 +95,9 @@ describe('designer in the browser', { timeout: 180000 }, () => {
         const r = box.getBoundingClientRect();
         return [r.x, r.y];
       }));
-      const before = await payees();
-      assert.equal(before.length, 3, 'a payee box on every copy');
-      assert.deepEqual(before.map(([, y]) => y - before[0][1]), geometry.copyTops.map((top) => top - geometry.copyTops[0]));
+      const shown = await payees();
+      assert.equal(shown.length, 3, 'a payee box on every copy');
+      assert.deepEqual(shown.map(([, y]) => y - shown[0][1]), geometry.copyTops.map((top) => top - geometry.copyTops[0]));
       // Every caption lies inside its own box, so none covers another.
       const outside = await page.$$eval('.box', (boxes) => boxes.filter((box) => {
         const b = box.getBoundingClientRect();
@@ -132,6 +132,8 @@ describe('designer in the browser', { timeout: 180000 }, () => {
       // The payee on the second copy: three columns right and one row down by the mouse; its
       // twins on the other copies move with it.
       const box = (await page.$$('.box[data-section="收款单位"]'))[1];
+      await box.scrollIntoView();
+      const before = await payees();
       const start = await box.boundingBox();
       await page.mouse.move(start.x + 15, start.y + 10);
       await page.mouse.down();
@@ -140,7 +142,6 @@ describe('designer in the browser', { timeout: 180000 }, () => {
       await waitForPosition(page, 1);
       const afterDrag = await payees();
       assert.deepEqual(afterDrag.map(([x, y], i) => [x - before[i][0], y - before[i][1]]), [[30, 30], [30, 30], [30, 30]]);
-      times.push(...await page.evaluate(() => state.previewMillis));
 
       // One more column by the arrow key, one more row of room by Shift+Down.
       await page.keyboard.press('ArrowRight');
@@ -164,6 +165,7 @@ describe('designer in the browser', { timeout: 180000 }, () => {
       await page.click('#undo');
       await waitForPosition(page, 3);
       times.push(...await page.evaluate(() => state.previewMillis));
+      assert.equal(times.length, 4, 'a picture after each drag and key');
       assert.match(await page.$eval('#status', (s) => s.textContent), /^已改 3 项, 未保存$/);
 
       // The library's own picture: the payee's ink four columns right and one row down.
@@ -260,21 +262,27 @@ describe('designer in the browser', { timeout: 180000 }, () => {
     }
   });
 
-  test('a box\'s corner sets its width and rows; the tabs show the summary layouts; Ctrl+Z undoes', async () => {
+  test('zoomed in, a box\'s corner sets its width and rows; the tabs; Ctrl+Z undoes; Delete clears a command row', async () => {
     const file = writeTemplate('resized.ini');
     const { designer, page } = await openDesigner([file]);
     try {
+      // At 125 %, two columns are 25 pixels on the screen.
+      await page.click('#zoom-in');
+      assert.equal(await page.$eval('#sheet', (sheet) => sheet.style.transform), 'scale(1.25)');
       const handle = await page.$('.box[data-section="合计小写"] .handle');
+      await handle.scrollIntoView();
       const corner = await handle.boundingBox();
       await page.mouse.move(corner.x + 4, corner.y + 4);
       await page.mouse.down();
-      await page.mouse.move(corner.x + 4 - 2 * 10, corner.y + 4 + 30, { steps: 6 });
+      await page.mouse.move(corner.x + 4 - 2 * 12.5, corner.y + 4 + 37.5, { steps: 6 });
       await page.mouse.up();
       await waitForPosition(page, 1);
       const amount = () => page.evaluate(() => Object.fromEntries(
         state.model.blocks[0].sections.find((s) => s.name === '合计小写').keys.map((k) => [k.name, k.value])));
       assert.deepEqual([(await amount())['宽度'], (await amount())['行数']], ['10', '2']);
       assert.equal(await page.$eval('#section-select', (s) => s.value), '合计小写', 'the held box is selected');
+      await page.click('#zoom-out');
+      assert.equal(await page.$eval('#sheet', (sheet) => sheet.style.transform), '');
 
       await page.click('.tab[data-block="1"]');
       await page.waitForSelector('.box[data-section="单位名称"]');
@@ -294,9 +302,44 @@ describe('designer in the browser', { timeout: 180000 }, () => {
       await waitForPosition(page, 1);
       assert.deepEqual([(await amount())['宽度'], (await amount())['行数']], ['11', '1']);
       assert.equal(await page.$eval('#redo', (button) => button.disabled), true);
+
+      // The first command row, chosen by its name and cleared with Delete.
+      await page.select('#section-select', '命令');
+      await page.click('#keys tr[data-key="第1条"] td');
+      await page.keyboard.press('Delete');
+      await waitForPosition(page, 2);
+      assert.equal(await page.$eval('#keys input[data-key="第1条"]', (input) => input.value), '');
+      assert.equal(await page.$eval('#keys input[data-key="第2条"]', (input) => input.value), '19,1B 45 00');
     } finally {
       await page.close();
       await designer.stop();
+    }
+  });
+
+  test('English is a choice the page remembers, also for a designer started again on another port', async () => {
+    const file = writeTemplate('english.ini');
+    let opened = await openDesigner([file]);
+    try {
+      await opened.page.select('#language', 'en');
+      assert.equal(await opened.page.$eval('#save', (b) => b.textContent), 'Save');
+      assert.equal(await opened.page.evaluate(() => document.documentElement.lang), 'en');
+      await opened.page.reload();
+      await opened.page.waitForSelector('body[data-ready="true"]');
+      assert.equal(await opened.page.$eval('#save', (b) => b.textContent), 'Save');
+      assert.equal(await opened.page.$eval('#findings li', (li) => li.textContent), 'no findings');
+    } finally {
+      await opened.page.close();
+      await opened.designer.stop();
+    }
+    opened = await openDesigner([file]);
+    try {
+      assert.equal(await opened.page.$eval('#save', (b) => b.textContent), 'Save');
+      await opened.page.select('#language', 'zh');
+      assert.equal(await opened.page.$eval('#save', (b) => b.textContent), '保存');
+      assert.equal(await opened.page.$eval('#findings li', (li) => li.textContent), '没有问题');
+    } finally {
+      await opened.page.close();
+      await opened.designer.stop();
     }
   });
 });
@@ -405,8 +448,8 @@ describe('requests the designer turns away', { timeout: 120000 }, () => {
       assert.equal(chunked.status, 200);
       // The token is exchanged for a cookie scripts cannot read, and the address loses it.
       const exchanged = await exchange(port, get(`/?token=${token}`));
-      assert.equal(exchanged.status, 303);
-      assert.match(exchanged.answer, /\r\nLocation: \/\r\n/);
+      assert.equal(exchanged.status, 200);
+      assert.match(exchanged.answer, /<meta http-equiv="refresh" content="0;url=\/">/);
       const cookie = /\r\nSet-Cookie: (design-\d+=[0-9a-f]{32}); Path=\/; HttpOnly; SameSite=Strict\r\n/.exec(exchanged.answer);
       assert.ok(cookie, exchanged.answer);
       assert.equal(cookie[1].includes(token), false, 'the cookie is not the token');
@@ -544,12 +587,11 @@ exec '${findChromium()}' ${chromiumArguments(profile).map((a) => `'${a}'`).join(
       for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
         let args = '';
         try { args = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1'); } catch (e) { continue; }
-        if (args.includes(token)) holders.push(args.replace(/\0/g, ' '));
+        if (args.includes(token) || /code=[0-9a-f]{32}/.test(args)) holders.push(args.replace(/\0/g, ' '));
       }
       assert.deepEqual(holders, []);
       assert.equal(await page.evaluate(() => document.cookie.includes('design-')), false, 'scripts cannot read the cookie');
     } finally {
-      await opened?.browser?.()?.close?.();
       await opened?.close();
       await designer.stop();
     }

@@ -286,7 +286,12 @@ private:
             }
             if (req.has_param("code")) RemoveOpenPage();
             res.set_header("Set-Cookie", cookieName_ + "=" + session_secret_ + "; Path=/; HttpOnly; SameSite=Strict");
-            res.set_redirect("/", 303);
+            // A page of this address sends the browser on, not a redirect: a navigation that
+            // came from a file (the --open page) is cross-site, and the browser would not send
+            // a SameSite=Strict cookie on its redirect; the next one starts from this page.
+            res.set_content("<!DOCTYPE html>\n<meta charset=\"utf-8\"><meta http-equiv=\"refresh\" content=\"0;url=/\">"
+                            "<title>invoice-print design</title>\n",
+                            "text/html; charset=utf-8");
             return httplib::Server::HandlerResponse::Handled;
         }
         const bool byHeader = req.has_header("X-Design-Token") && SameToken(req.get_header_value("X-Design-Token"), token_);
@@ -306,7 +311,7 @@ private:
             SendReason(res, 500, "the designer failed on this request");
         });
         server_.set_error_handler([](const httplib::Request &, httplib::Response &res) {
-            if (!res.body.empty() || res.status == 303) return;
+            if (!res.body.empty()) return;
             static const std::map<int, std::string> reasons = {{400, "malformed request"},
                                                                {404, "no such page"},
                                                                {413, "the request body is too large"}};
