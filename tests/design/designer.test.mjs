@@ -266,7 +266,7 @@ describe('designer in the browser', { timeout: 180000 }, () => {
     const file = writeTemplate('resized.ini');
     const { designer, page } = await openDesigner([file]);
     try {
-      // At 125 %, two columns are 25 pixels on the screen.
+      // At 125 %, three columns are 37.5 pixels on the screen.
       await page.click('#zoom-in');
       assert.equal(await page.$eval('#sheet', (sheet) => sheet.style.transform), 'scale(1.25)');
       const handle = await page.$('.box[data-section="合计小写"] .handle');
@@ -274,12 +274,12 @@ describe('designer in the browser', { timeout: 180000 }, () => {
       const corner = await handle.boundingBox();
       await page.mouse.move(corner.x + 4, corner.y + 4);
       await page.mouse.down();
-      await page.mouse.move(corner.x + 4 - 2 * 12.5, corner.y + 4 + 37.5, { steps: 6 });
+      await page.mouse.move(corner.x + 4 - 3 * 12.5, corner.y + 4 + 37.5, { steps: 6 });
       await page.mouse.up();
       await waitForPosition(page, 1);
       const amount = () => page.evaluate(() => Object.fromEntries(
         state.model.blocks[0].sections.find((s) => s.name === '合计小写').keys.map((k) => [k.name, k.value])));
-      assert.deepEqual([(await amount())['宽度'], (await amount())['行数']], ['10', '2']);
+      assert.deepEqual([(await amount())['宽度'], (await amount())['行数']], ['9', '2']);
       assert.equal(await page.$eval('#section-select', (s) => s.value), '合计小写', 'the held box is selected');
       await page.click('#zoom-out');
       assert.equal(await page.$eval('#sheet', (sheet) => sheet.style.transform), '');
@@ -486,7 +486,9 @@ describe('requests the designer turns away', { timeout: 120000 }, () => {
       const code = await new Promise((r) => designer.child.once('exit', r));
       stopTrickle();
       assert.equal(code, 0);
-      assert.ok(Date.now() - began < 2000, `ended ${Date.now() - began} ms after SIGTERM`);
+      const ended = Date.now() - began;
+      console.log(`# ended ${ended} ms after SIGTERM while 14 clients trickled`);
+      assert.ok(ended < 2000, `ended ${ended} ms after SIGTERM`);
     } finally {
       await designer.stop();
     }
@@ -554,6 +556,7 @@ describe('opening the browser', { timeout: 60000 }, () => {
     const profile = fs.mkdtempSync(path.join(dir, 'open-profile-'));
     fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh
 printf '%s\\n' "$@" > '${record}'
+cp "\${1#file://}" '${path.join(bin, 'open-copy.html')}'
 exec '${findChromium()}' ${chromiumArguments(profile).map((a) => `'${a}'`).join(' ')} --remote-debugging-port=0 "$@" \\
   > '${path.join(bin, 'chromium.log')}' 2>&1
 `, { mode: 0o755 });
@@ -581,6 +584,13 @@ exec '${findChromium()}' ${chromiumArguments(profile).map((a) => `'${a}'`).join(
       await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
       assert.equal(page.url(), `http://127.0.0.1:${url.port}/`, 'the address bar holds neither token nor code');
       assert.equal(fs.existsSync(new URL(given).pathname), false, 'the hand-over page is gone once used');
+      const handedOver = fs.readFileSync(path.join(bin, 'open-copy.html'), 'utf8');
+      const code = /\?code=([0-9a-f]{32})"/.exec(handedOver);
+      assert.ok(code, handedOver);
+      assert.equal(handedOver.includes(token), false, 'the page holds a code, not the token');
+      const again = await exchange(Number(url.port), `GET /?code=${code[1]} HTTP/1.1\r\nHost: 127.0.0.1:${url.port}\r\n` +
+                                   'Connection: close\r\n\r\n');
+      assert.equal(again.status, 403, 'the code opens the designer once');
 
       // Every process's arguments, this machine's whole list.
       const holders = [];

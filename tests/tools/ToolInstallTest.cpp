@@ -171,11 +171,12 @@ TEST_F(ToolInstallTest, InstalledDesignerServesItsPage) {
     if (!port.empty() && !token.empty()) {
         httplib::Client client("127.0.0.1", std::stoi(port));
         client.set_read_timeout(10, 0);
-        const auto page = client.Get(("/?token=" + token).c_str());
+        const httplib::Headers headers = {{"X-Design-Token", token}};
+        const auto page = client.Get("/", headers);
         ASSERT_TRUE(page);
         EXPECT_EQ(page->status, 200);
-        EXPECT_NE(page->body.find("design.js?token=" + token), std::string::npos);
-        const auto script = client.Get(("/design.js?token=" + token).c_str());
+        EXPECT_NE(page->body.find("<script src=\"design.js\""), std::string::npos);
+        const auto script = client.Get("/design.js", headers);
         ASSERT_TRUE(script);
         EXPECT_NE(script->body.find("/api/compose"), std::string::npos);
     }
