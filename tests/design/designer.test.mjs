@@ -16,12 +16,15 @@ const example = path.join(sourceDir, 'examples', 'invoice-fixed.ini');
 let dir;
 let browser;
 let formScan;
+let shiftedScan;  // the form lies 20 units right and 10 down on the scanner's glass
 
 before(async () => {
   dir = temporaryDirectory();
   browser = await launchBrowser(dir);
   formScan = path.join(dir, 'blank-form.png');
   await drawBlankForm(browser, formScan);
+  shiftedScan = path.join(dir, 'shifted-form.png');
+  await drawBlankForm(browser, shiftedScan, { x: 20, y: 10 });
 });
 
 after(async () => {
@@ -82,7 +85,7 @@ describe('designer in the browser', { timeout: 180000 }, () => {
     const payeeWidth = lineOf('收款单位', '宽度');
     const file = writeTemplate('fitted.ini', { [payeeWidth]: '宽度 = 30'.replace('宽度', '\xbf\xed\xb6\xc8') });
     const original = fs.readFileSync(file);
-    const { designer, page } = await openDesigner([file, '--form', formScan]);
+    const { designer, page } = await openDesigner([file, '--form', shiftedScan]);
     const times = [];
     try {
       assert.equal(await page.evaluate(() => document.documentElement.lang), 'zh-CN');
@@ -107,26 +110,29 @@ describe('designer in the browser', { timeout: 180000 }, () => {
       assert.equal(outside, 0);
       assert.match(await page.$eval('.box[data-section="收款单位"]', (box) => box.title), /^收款单位/, 'the name on hover');
 
-      // The scan: moved 20 units right and 10 down by hand, then scaled, and kept beside the template.
+      // The scan: moved 20 units left and 10 up by hand so its form meets the page, scaled and
+      // scaled back, and kept beside the template each time.
       await page.click('#scan-move');
       const sheet = await (await page.$('#preview')).boundingBox();
       await page.mouse.move(sheet.x + 200, sheet.y + 200);
       await page.mouse.down();
-      await page.mouse.move(sheet.x + 220, sheet.y + 210, { steps: 5 });
+      await page.mouse.move(sheet.x + 180, sheet.y + 190, { steps: 5 });
       await page.mouse.up();
       await page.waitForFunction(() => document.getElementById('status').textContent === '底图位置已保存');
-      const scale = await page.$('#scan-scale');
-      await scale.click({ clickCount: 3 });
-      await scale.type('1.5');
-      await scale.press('Tab');
       const side = `${file}.design.json`;
       const kept = async () => (fs.existsSync(side) ? JSON.parse(fs.readFileSync(side, 'utf8')) : null);
-      for (let i = 0; i < 100 && (await kept())?.scale !== 1.5; ++i) await new Promise((r) => setTimeout(r, 50));
-      assert.deepEqual(await kept(), { form: formScan, x: 20, y: 10, scale: 1.5 });
-      const scanBox = await page.$eval('#scans .scan', (image) => [image.style.left, image.style.top, image.naturalWidth,
+      const scanBox = () => page.$eval('#scans .scan', (image) => [image.style.left, image.style.top, image.naturalWidth,
                                                                    parseFloat(image.style.width)]);
-      assert.deepEqual(scanBox.slice(0, 2), [`${geometry.lineLeft + 20}px`, '10px']);
-      assert.equal(scanBox[3], scanBox[2] * 1.5);
+      for (const value of [1.5, 1]) {
+        const scale = await page.$('#scan-scale');
+        await scale.click({ clickCount: 3 });
+        await scale.type(String(value));
+        await scale.press('Tab');
+        for (let i = 0; i < 100 && (await kept())?.scale !== value; ++i) await new Promise((r) => setTimeout(r, 50));
+        assert.deepEqual(await kept(), { form: shiftedScan, x: -20, y: -10, scale: value });
+        const [left, top, natural, width] = await scanBox();
+        assert.deepEqual([left, top, width], [`${geometry.lineLeft - 20}px`, '-10px', natural * value]);
+      }
       await page.click('#scan-move');
 
       // The payee on the second copy: three columns right and one row down by the mouse; its
@@ -184,6 +190,7 @@ describe('designer in the browser', { timeout: 180000 }, () => {
       assert.equal(await asked, 'beforeunload');
       assert.equal(page.isClosed(), false, 'the page stays when the person stays');
 
+      await page.evaluate(() => window.scrollTo(0, 0));
       const screenshot = process.env.IP_SCREENSHOT || path.join(dir, 'designer.png');
       fs.mkdirSync(path.dirname(screenshot), { recursive: true });
       await page.screenshot({ path: screenshot, fullPage: false });
@@ -224,7 +231,7 @@ describe('designer in the browser', { timeout: 180000 }, () => {
     // the saved values are back.
     const again = await openDesigner([file]);
     try {
-      assert.deepEqual(await again.page.evaluate(() => state.scan), { present: true, x: 20, y: 10, scale: 1.5 });
+      assert.deepEqual(await again.page.evaluate(() => state.scan), { present: true, x: -20, y: -10, scale: 1 });
       const payee = await again.page.evaluate(() => Object.fromEntries(
         state.base.blocks[0].sections.find((s) => s.name === '收款单位').keys.map((k) => [k.name, k.value])));
       assert.deepEqual([payee['列'], payee['行'], payee['行数']], ['16', '5', '3']);

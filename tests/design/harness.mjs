@@ -35,12 +35,13 @@ export async function launchBrowser(dir) {
 
 // A pre-printed form as a scanner gives it at 180 dpi (one pixel a motion unit): red rules for
 // the rows the template's fields sit on and red captions, drawn by the browser and screenshot.
-export async function drawBlankForm(browser, file) {
+// shift: how far right and down the form lies in the scan, as on a scanner's glass.
+export async function drawBlankForm(browser, file, shift = { x: 0, y: 0 }) {
   const page = await browser.newPage();
   await page.setViewport({ width: 480, height: 720 });
-  const rule = (y) => `<div style="position:absolute;left:0;width:480px;top:${y}px;border-top:1px solid #e88"></div>`;
+  const rule = (y) => `<div style="position:absolute;left:0;width:480px;top:${y + shift.y}px;border-top:1px solid #e88"></div>`;
   const label = (x, y, text) =>
-    `<div style="position:absolute;left:${x}px;top:${y}px;font:14px sans-serif;color:#d55">${text}</div>`;
+    `<div style="position:absolute;left:${x + shift.x}px;top:${y + shift.y}px;font:14px sans-serif;color:#d55">${text}</div>`;
   const rows = [];
   for (let y = 30; y <= 690; y += 30) rows.push(rule(y));
   await page.setContent(`<body style="margin:0;background:#fdfaf2;width:480px;height:720px;position:relative">
@@ -49,7 +50,7 @@ export async function drawBlankForm(browser, file) {
     ${label(4, 94, '收款单位')}${label(4, 154, '税号')}${label(4, 184, '付款单位')}
     ${label(4, 274, '项目')}${label(200, 274, '数量')}${label(290, 274, '单价')}${label(400, 274, '金额')}
     ${label(250, 514, '合计(小写)')}${label(4, 544, '合计(大写)')}${label(4, 634, '税控码')}
-    <div style="position:absolute;left:0;top:0;width:478px;height:718px;border:1px solid #d55"></div></body>`);
+    <div style="position:absolute;left:${shift.x}px;top:${shift.y}px;width:478px;height:718px;border:1px solid #d55"></div></body>`);
   await page.screenshot({ path: file });
   await page.close();
 }
