@@ -15,11 +15,28 @@ target_compile_definitions(invoiceprint_objects PUBLIC WIN32_LEAN_AND_MEAN NOMIN
 add_library(invoiceprint_static STATIC $<TARGET_OBJECTS:invoiceprint_objects>)
 target_link_libraries(invoiceprint_static PUBLIC invoiceprint_objects)
 
-# invoiceprint.dll, no "lib" prefix, no import library a host would need: hosts use LoadLibrary.
-add_library(invoiceprint SHARED $<TARGET_OBJECTS:invoiceprint_objects> ${PROJECT_SOURCE_DIR}/src/api/invoiceprint.def)
+# invoiceprint.dll, no "lib" prefix. A host loads it with LoadLibrary or links an import library:
+# the linker's libinvoiceprint.dll.a for mingw, and invoiceprint.lib for MSVC, made by dlltool
+# from the same .def file (undecorated names; on 32-bit the C interface is __cdecl).
+set(IP_DEF_FILE ${PROJECT_SOURCE_DIR}/src/api/invoiceprint.def)
+add_library(invoiceprint SHARED $<TARGET_OBJECTS:invoiceprint_objects> ${IP_DEF_FILE})
 set_target_properties(invoiceprint PROPERTIES PREFIX "" OUTPUT_NAME invoiceprint
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+find_program(IP_DLLTOOL NAMES ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-dlltool REQUIRED)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(IP_DLLTOOL_MACHINE i386:x86-64)
+else()
+  set(IP_DLLTOOL_MACHINE i386)
+endif()
+set(IP_MSVC_IMPORT_LIB ${CMAKE_BINARY_DIR}/lib/invoiceprint.lib)
+add_custom_command(OUTPUT ${IP_MSVC_IMPORT_LIB}
+  COMMAND ${IP_DLLTOOL} -m ${IP_DLLTOOL_MACHINE} -d ${IP_DEF_FILE} -D invoiceprint.dll -l ${IP_MSVC_IMPORT_LIB}
+  DEPENDS ${IP_DEF_FILE} VERBATIM)
+add_custom_target(invoiceprint_msvc_import_lib ALL DEPENDS ${IP_MSVC_IMPORT_LIB})
 target_link_options(invoiceprint PRIVATE -static -Wl,--no-undefined)
+# Winsock and the print spooler: system DLLs, like KERNEL32 and USER32.
+target_link_libraries(invoiceprint PRIVATE ws2_32 winspool)
+target_link_libraries(invoiceprint_static PUBLIC ws2_32 winspool)
 
 # Windows programs run under Wine, in the tests' own prefix (tests/windows/wine-run.sh). Set
 # before any program is defined: each takes its emulator when it is made.

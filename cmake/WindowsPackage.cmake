@@ -1,7 +1,11 @@
-# cpack -> invoiceprint-<version>-win32.zip / -win64.zip: the DLL, the headers, the example
-# templates and documents, the two host examples and README-Windows.txt, all at the top level
-# except the headers, so the examples find the DLL beside them.
-install(TARGETS invoiceprint RUNTIME DESTINATION . LIBRARY DESTINATION . ARCHIVE EXCLUDE_FROM_ALL)
+# cpack -> invoiceprint-<version>-win32.zip / -win64.zip: the DLL, the headers, the import
+# libraries and the .def file, the example templates and documents, the two host examples and
+# README-Windows.txt, all at the top level except the headers and lib/, so the examples find the
+# DLL beside them.
+# lib/: the import libraries (invoiceprint.lib for MSVC, libinvoiceprint.dll.a for mingw) and
+# the .def file they were made from.
+install(TARGETS invoiceprint RUNTIME DESTINATION . LIBRARY DESTINATION . ARCHIVE DESTINATION lib)
+install(FILES ${IP_MSVC_IMPORT_LIB} ${IP_DEF_FILE} DESTINATION lib)
 install(TARGETS minimal_host invoice_host RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/include/invoiceprint/InvoicePrint.h
   ${PROJECT_SOURCE_DIR}/include/invoiceprint/invoiceprint.h DESTINATION include/invoiceprint)

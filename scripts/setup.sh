@@ -20,6 +20,8 @@ if [ "$mode" = test ]; then
     command -v npm >/dev/null || packages+=(npm)
     # The Debian packages and their checks; the arm64 cross build and qemu-user for its tests.
     packages+=(lintian file man-db groff-base g++-aarch64-linux-gnu qemu-user-static binfmt-support)
+    # The C# and Java hosts of the C interface: Mono, OpenJDK and JNA.
+    packages+=(mono-devel default-jdk-headless libjna-java)
     arm64_packages=(libc6-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
                     libfreetype-dev:arm64 libpng-dev:arm64 libcpp-httplib-dev:arm64)
     if ! dpkg --print-foreign-architectures | grep -qx arm64; then
@@ -35,8 +37,8 @@ fi
 packages+=(libcpp-httplib-dev)
 if [ "$mode" = test ] || [ "$mode" = windows ]; then
     # The Windows cross builds and Wine to test them; wine32 (for the 32-bit DLL) is an i386
-    # package.
-    packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 wine32:i386 python3)
+    # package; locales has the sources of the locales the code-page tests build for Wine.
+    packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 wine32:i386 python3 locales)
 fi
 
 missing=()

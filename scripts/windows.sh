@@ -35,7 +35,7 @@ for target in "x86_64 build-win64" "i686 build-win32"; do
     fi
     for dll in $(sed -n 's/^\tDLL Name: //p' <<<"$headers" | sort -u); do
         case "${dll,,}" in
-        kernel32.dll | user32.dll | msvcrt.dll) ;;
+        kernel32.dll | user32.dll | msvcrt.dll | ws2_32.dll | winspool.drv) ;;
         *) echo "$dir/bin/invoiceprint.dll imports $dll, which is no system DLL" >&2; exit 1 ;;
         esac
     done

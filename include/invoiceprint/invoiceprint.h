@@ -12,8 +12,10 @@
  * interface does. Each function that carries printed text has a ..._utf8 form that takes or
  * returns UTF-8 and converts at the boundary; a text with a character that GBK cannot hold (an
  * emoji, say) or that is not valid UTF-8 is refused with the result 0 and nothing is stored.
- * Device names and template paths are file names: they are passed to the system as they stand
- * in both forms, never converted.
+ * Device names and template paths are file names. On POSIX systems they are passed to the
+ * system as they stand in both forms. On Windows the plain form's names are GBK and the DLL opens
+ * them through the wide (UTF-16) file functions, so they work whatever the system's code page;
+ * the ..._utf8 form converts from UTF-8 and refuses a name GBK cannot hold.
  *
  * Handles: every function is safe on a null handle and answers it with 0 (or null, or nothing).
  * A released document is refused the same way, since the library knows its live documents. A
@@ -32,6 +34,14 @@
 #define INVOICEPRINT_C_INVOICEPRINT_H
 
 #include <stdint.h>
+
+/* Every function and handler is __cdecl. A 32-bit Windows host whose compiler defaults to another
+ * convention (MSVC /Gz or /Gr) still calls them right; on every other target the macro is empty. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define INVOICEPRINT_CALL __cdecl
+#else
+#define INVOICEPRINT_CALL
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -74,102 +84,102 @@ enum {
 
 /* A new invoice-printing object (no device open, no template loaded), or null when it cannot be
  * made. End it with invoiceprint_release. */
-invoiceprint_printer *invoiceprint_create(void);
+invoiceprint_printer *INVOICEPRINT_CALL invoiceprint_create(void);
 
 /* Closes the device and destroys the printer. Documents it created stay valid. Does nothing when
  * called from inside a handler (see below). */
-void invoiceprint_release(invoiceprint_printer *printer);
+void INVOICEPRINT_CALL invoiceprint_release(invoiceprint_printer *printer);
 
 /* 1 for the command codes 0..11, else 0. */
-int invoiceprint_is_command_supported(invoiceprint_printer *printer, int code);
+int INVOICEPRINT_CALL invoiceprint_is_command_supported(invoiceprint_printer *printer, int code);
 
 /* Runs one numbered command and returns its result; param1 is the address of a GBK text for the
  * text commands (0, 6, 8), else a small number. A code outside 0..11 does nothing and returns 1.
  * Returns 0 when called from inside a handler (see below). */
-int invoiceprint_execute_command(invoiceprint_printer *printer, int code, intptr_t param1, int param2);
+int INVOICEPRINT_CALL invoiceprint_execute_command(invoiceprint_printer *printer, int code, intptr_t param1, int param2);
 
 /* The same for the text commands 0, 6 and 8, with the text as a pointer; another code, or a null
  * text, is refused with 0. The _utf8 form converts the text of command 6 (printed) to GBK; a
  * device name or path is passed on as it stands. */
-int invoiceprint_execute_text_command(invoiceprint_printer *printer, int code, const char *text, int count);
-int invoiceprint_execute_text_command_utf8(invoiceprint_printer *printer, int code, const char *text, int count);
+int INVOICEPRINT_CALL invoiceprint_execute_text_command(invoiceprint_printer *printer, int code, const char *text, int count);
+int INVOICEPRINT_CALL invoiceprint_execute_text_command_utf8(invoiceprint_printer *printer, int code, const char *text, int count);
 
 /* The last check's error number: 0 none; 1 no template loaded, 2 a variable-length invoice too
  * long, 3 no items, 4 an item above the single-invoice limit, 5 above the cumulative allowance,
  * 6 a general error, 7 not enough blank invoices. 0 for a null printer. */
-int invoiceprint_get_error_code(invoiceprint_printer *printer);
+int INVOICEPRINT_CALL invoiceprint_get_error_code(invoiceprint_printer *printer);
 
 /* The last check's error message; "" when there is none and for a null printer. The pointer
  * stays valid until the next check or release of this printer. */
-const char *invoiceprint_get_error_text(invoiceprint_printer *printer);
-const char *invoiceprint_get_error_text_utf8(invoiceprint_printer *printer);
+const char *INVOICEPRINT_CALL invoiceprint_get_error_text(invoiceprint_printer *printer);
+const char *INVOICEPRINT_CALL invoiceprint_get_error_text_utf8(invoiceprint_printer *printer);
 
 /* "*.ini", the file pattern of print templates. */
-const char *invoiceprint_get_template_filter(invoiceprint_printer *printer);
+const char *INVOICEPRINT_CALL invoiceprint_get_template_filter(invoiceprint_printer *printer);
 
 /* --- Documents ----------------------------------------------------------------------------- */
 
 /* An empty document for a check, an invoice or a summary; null when it cannot be made. The three
  * make the same kind of document. End it with invoiceprint_document_release. */
-invoiceprint_document *invoiceprint_create_check_data(invoiceprint_printer *printer);
-invoiceprint_document *invoiceprint_create_invoice_data(invoiceprint_printer *printer);
-invoiceprint_document *invoiceprint_create_summary_data(invoiceprint_printer *printer);
+invoiceprint_document *INVOICEPRINT_CALL invoiceprint_create_check_data(invoiceprint_printer *printer);
+invoiceprint_document *INVOICEPRINT_CALL invoiceprint_create_invoice_data(invoiceprint_printer *printer);
+invoiceprint_document *INVOICEPRINT_CALL invoiceprint_create_summary_data(invoiceprint_printer *printer);
 
-void invoiceprint_document_release(invoiceprint_document *document);
+void INVOICEPRINT_CALL invoiceprint_document_release(invoiceprint_document *document);
 
 /* Empties the values and rows; the properties keep their values. 1, or 0 for no document. */
-int invoiceprint_document_clear(invoiceprint_document *document);
+int INVOICEPRINT_CALL invoiceprint_document_clear(invoiceprint_document *document);
 
 /* The number of rows added so far; 0 for no document. */
-int invoiceprint_document_get_row_count(invoiceprint_document *document);
+int INVOICEPRINT_CALL invoiceprint_document_get_row_count(invoiceprint_document *document);
 
 /* Appends a simple value (a key set twice keeps both; the first counts). 1, or 0 for no
  * document, a null text or (_utf8) a text that GBK cannot hold. */
-int invoiceprint_document_set_value(invoiceprint_document *document, const char *key, const char *value);
-int invoiceprint_document_set_value_utf8(invoiceprint_document *document, const char *key, const char *value);
+int INVOICEPRINT_CALL invoiceprint_document_set_value(invoiceprint_document *document, const char *key, const char *value);
+int INVOICEPRINT_CALL invoiceprint_document_set_value_utf8(invoiceprint_document *document, const char *key, const char *value);
 
 /* Stores a property (the INVOICEPRINT_* numbers above; other numbers are ignored). 1, or 0 for
  * no document. */
-int invoiceprint_document_set_property(invoiceprint_document *document, int number, int value);
+int INVOICEPRINT_CALL invoiceprint_document_set_property(invoiceprint_document *document, int number, int value);
 
 /* 1 when the latest check of the process closes an invoice after the item at this position
  * (0..99), else 0. Any live document may be asked. */
-int invoiceprint_document_is_invoice_break(invoiceprint_document *document, int position);
+int INVOICEPRINT_CALL invoiceprint_document_is_invoice_break(invoiceprint_document *document, int position);
 
 /* A new empty row, not yet part of the document; null when it cannot be made. Every row is
  * handed to invoiceprint_document_add_row, which takes it over: the row must not be used after. */
-invoiceprint_row *invoiceprint_document_new_row(invoiceprint_document *document);
+invoiceprint_row *INVOICEPRINT_CALL invoiceprint_document_new_row(invoiceprint_document *document);
 
 /* Sets a key of the row (a key set again keeps the last value). 1, or 0 for no row, a null text
  * or (_utf8) a text that GBK cannot hold. */
-int invoiceprint_row_set_value(invoiceprint_row *row, const char *key, const char *value);
-int invoiceprint_row_set_value_utf8(invoiceprint_row *row, const char *key, const char *value);
+int INVOICEPRINT_CALL invoiceprint_row_set_value(invoiceprint_row *row, const char *key, const char *value);
+int INVOICEPRINT_CALL invoiceprint_row_set_value_utf8(invoiceprint_row *row, const char *key, const char *value);
 
 /* Appends the row to the document and destroys the row. 1 added; 0 for a null row, or for no
  * document (the row is destroyed all the same, so it never leaks). */
-int invoiceprint_document_add_row(invoiceprint_document *document, invoiceprint_row *row);
+int INVOICEPRINT_CALL invoiceprint_document_add_row(invoiceprint_document *document, invoiceprint_row *row);
 
 /* --- Check and print ----------------------------------------------------------------------- */
 
 /* 1 the items pass; 0 they do not, with the error pair set (also for a null or released
  * document: error 6). invoiceprint_document_is_invoice_break then tells where invoices end. */
-int invoiceprint_check_invoice(invoiceprint_printer *printer, invoiceprint_document *document);
+int INVOICEPRINT_CALL invoiceprint_check_invoice(invoiceprint_printer *printer, invoiceprint_document *document);
 
 /* Prints an invoice in its copies, or a summary report: 1 printed, 0 failed (the operator is told
  * why through the operator-message handler below). The document is not changed. */
-int invoiceprint_print_invoice(invoiceprint_printer *printer, invoiceprint_document *document);
-int invoiceprint_print_summary(invoiceprint_printer *printer, invoiceprint_document *document);
+int INVOICEPRINT_CALL invoiceprint_print_invoice(invoiceprint_printer *printer, invoiceprint_document *document);
+int INVOICEPRINT_CALL invoiceprint_print_summary(invoiceprint_printer *printer, invoiceprint_document *document);
 
 /* --- Handlers a host registers ------------------------------------------------------------- */
 
 /* Operator messages (a failed print, a failed printer initialisation): the text and the icon
  * (1 stop, 0 none). Returning counts as the operator's acknowledgement, so a GUI host returns
  * once its dialog is closed. */
-typedef void (*invoiceprint_operator_message_handler)(void *user_data, const char *text, int icon);
+typedef void (INVOICEPRINT_CALL *invoiceprint_operator_message_handler)(void *user_data, const char *text, int icon);
 
 /* Progress of a page send: after each chunk, the bytes of the page sent so far and the page's
  * size (bytes_sent reaches bytes_total with the last chunk; each copy is a page of its own). */
-typedef void (*invoiceprint_progress_handler)(void *user_data, int bytes_sent, int bytes_total);
+typedef void (INVOICEPRINT_CALL *invoiceprint_progress_handler)(void *user_data, int bytes_sent, int bytes_total);
 
 /* Registers the process-wide operator-message handler, replacing any earlier one; a null fn
  * clears it. The plain form receives the text in GBK, the _utf8 form in UTF-8; one handler is
@@ -177,14 +187,16 @@ typedef void (*invoiceprint_progress_handler)(void *user_data, int bytes_sent, i
  *
  * Who is told: a registered handler; else a function InvoicePrintOperatorMessage that the host
  * program exports (see InvoicePrint.h); else the text goes to standard error in UTF-8 and, when
- * the process has a terminal, the library waits there for Enter. */
-void invoiceprint_set_operator_message_handler(invoiceprint_operator_message_handler fn, void *user_data);
-void invoiceprint_set_operator_message_handler_utf8(invoiceprint_operator_message_handler fn, void *user_data);
+ * the process has a terminal, the library waits there for Enter. On Windows the last is a message
+ * box, and where none can be shown (a service, no desktop) standard error in UTF-8 and the
+ * debugger output (OutputDebugStringW). */
+void INVOICEPRINT_CALL invoiceprint_set_operator_message_handler(invoiceprint_operator_message_handler fn, void *user_data);
+void INVOICEPRINT_CALL invoiceprint_set_operator_message_handler_utf8(invoiceprint_operator_message_handler fn, void *user_data);
 
 /* Registers the process-wide progress handler, replacing any earlier one; a null fn clears it.
  * A registered handler comes before a function InvoicePrintProgress that the host program
  * exports (see InvoicePrint.h). */
-void invoiceprint_set_progress_handler(invoiceprint_progress_handler fn, void *user_data);
+void INVOICEPRINT_CALL invoiceprint_set_progress_handler(invoiceprint_progress_handler fn, void *user_data);
 
 /* Both handlers are called on the thread that called the print (or the command), while it runs,
  * with user_data as it was registered; the text is valid only during the call. A handler must

@@ -122,11 +122,13 @@ IP_EXPORT int invoiceprint_execute_text_command(invoiceprint_printer *printer, i
 IP_EXPORT int invoiceprint_execute_text_command_utf8(invoiceprint_printer *printer, int code, const char *text,
                                                      int count) {
     return GuardHostCall(0, [&] {
-        // Device names and template paths are file names, which the system takes as they are.
-        if (code != INVOICEPRINT_PRINT_LINE_REPEATED) return invoiceprint::TextCommand(printer, code, text, count);
-        std::string gbk;
-        if (!invoiceprint::Utf8ToGbk(text, &gbk)) return 0;
-        return invoiceprint::TextCommand(printer, code, gbk.c_str(), count);
+        // Device names and template paths are file names: the platform says what the plain form
+        // takes (the same bytes on POSIX, GBK on Windows). The printed line is GBK everywhere.
+        std::string converted;
+        const bool ok = code == INVOICEPRINT_PRINT_LINE_REPEATED ? invoiceprint::Utf8ToGbk(text, &converted)
+                                                                 : invoiceprint::Utf8PathToHostPath(text, &converted);
+        if (!ok) return 0;
+        return invoiceprint::TextCommand(printer, code, converted.c_str(), count);
     });
 }
 

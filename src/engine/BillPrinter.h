@@ -77,6 +77,11 @@ public:
 
 private:
     int OpenSerialPort();
+    // The invoice's bytes, copy by copy (PrintInvoice without the job's end).
+    int SendInvoiceCopies(const InvoiceRecord &record, uint8_t copyMode);
+    // Ends the job at a stream device (ByteStream::EndJob) and returns result, or 0 with the
+    // send-failed message when the job had succeeded and the device reports that it failed.
+    int FinishJob(int result);
     // Writes one block to the open device: for a stream, write then flush (short write or failed
     // flush is a failure); for the serial port, one write then a flush (a short count is a
     // failure, and then clearBuffersOnShort clears both driver buffers). Never throws.

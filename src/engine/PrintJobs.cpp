@@ -47,6 +47,10 @@ int ClampToBuffer(int length) { return length > kPageBufferSize ? kPageBufferSiz
 }  // namespace
 
 int CBillPrinter::PrintInvoice(const InvoiceRecord &record, uint8_t copyMode) {
+    return FinishJob(SendInvoiceCopies(record, copyMode));
+}
+
+int CBillPrinter::SendInvoiceCopies(const InvoiceRecord &record, uint8_t copyMode) {
     SendJobPreamble();
     const int copies = TheTemplate().invoice.copyCount;
 
@@ -85,7 +89,19 @@ int CBillPrinter::PrintInvoice(const InvoiceRecord &record, uint8_t copyMode) {
 
 int CBillPrinter::PrintSummaryReport(const SummaryRecord &record) {
     FeedDots(kSummaryLeadDots);
-    return PrintSummary(record, 1);
+    return FinishJob(PrintSummary(record, 1));
+}
+
+int CBillPrinter::FinishJob(int result) {
+    // Ended whatever the job came to, so the next job starts a document of its own; what a failed
+    // job had sent is the printer's as it would be on a line.
+    if (deviceKind != DeviceStream || !deviceStream) return result;
+    const bool ended = deviceStream->EndJob();
+    if (result == 1 && !ended) {
+        env->OperatorMessage(gbk::kMsgSendFailed, 1);
+        return 0;
+    }
+    return result;
 }
 
 int CBillPrinter::PrintSummary(const SummaryRecord &record, int cutFirst) {

@@ -102,6 +102,10 @@ public:
     virtual size_t Write(const void *data, size_t count) = 0;
     // true when everything written has reached the device.
     virtual bool Flush() = 0;
+    // Ends the print job that the writes since the last EndJob belong to: true when the device
+    // took it. A stream without jobs of its own has nothing to end and answers true; the Windows
+    // spooler ends its document here and waits for the spooler's verdict.
+    virtual bool EndJob() { return true; }
 };
 
 class Env {
@@ -175,7 +179,8 @@ struct ResolvedDevice {
 // DeviceSerial or DeviceStream by the prefix alone; path is empty when the rest of the name maps to
 // nothing (and the open must fail). Any other prefix gives DeviceNone. A stream path
 // "tcp://HOST[:PORT]" (from "LPT:tcp://...") names a network printer, which ProbeDevice and
-// OpenStream reach over TCP where the back end has a network.
+// OpenStream reach over TCP; on Windows "spool:PRINTER NAME" (from "LPT:spool:...") names a
+// printer of the system's print spooler.
 ResolvedDevice ResolveDeviceName(const std::string &name);
 
 }  // namespace invoiceprint

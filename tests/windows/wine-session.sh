@@ -55,6 +55,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     stop_server
 fi
 
+# The locales the code-page tests start Wine with (LOCPATH): Wine takes the system code page from
+# the locale, and names files in the locale's character set, so the locale must exist. Built
+# here from the system's locale sources, so the machine's own set of locales is left alone.
+for locale in en_US zh_CN; do
+    [ -d "$state/locales/$locale.UTF-8" ] || localedef -i "$locale" -f UTF-8 "$state/locales/$locale.UTF-8" >>"$log" 2>&1
+done
+
 # The lines the end-to-end tests use (tests/windows/e2e/DllEndToEndTest.cpp): COM5 a healthy
 # printer, COM6 one that stops reading after 200 bytes, COM7 one that is unplugged after 300.
 declare -A roles=([COM5]="capture 0" [COM6]="holdoff 200" [COM7]="unplug 300")

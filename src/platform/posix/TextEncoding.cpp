@@ -67,4 +67,12 @@ bool Utf8ToGbk(const char *utf8Text, std::string *gbk) {
     return false;
 }
 
+bool Utf8PathToHostPath(const char *utf8Path, std::string *path) {
+    path->clear();
+    if (utf8Path == nullptr) return false;
+    // File names are bytes here: a UTF-8 name is the name the system holds.
+    path->assign(utf8Path);
+    return true;
+}
+
 }  // namespace invoiceprint

@@ -1,5 +1,7 @@
 #include "platform/windows/WindowsByteStream.h"
 
+#include "platform/windows/WindowsDevice.h"
+
 namespace invoiceprint {
 
 std::unique_ptr<ByteStream> WindowsByteStream::Open(const std::string &path) {
@@ -7,8 +9,8 @@ std::unique_ptr<ByteStream> WindowsByteStream::Open(const std::string &path) {
     // probe (which asks for no sharing at all) opens it while it is held. Emptied only once it
     // is ours, so a second opener cannot empty a capture that another holder is still writing.
     // A device such as LPT1 has no end to set.
-    WindowsHandle handle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    WindowsHandle handle = CreateFileGbk(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL);
     if (!handle.Valid()) return nullptr;
     if (::GetFileType(handle.Get()) == FILE_TYPE_DISK && !::SetEndOfFile(handle.Get())) return nullptr;
     return std::unique_ptr<ByteStream>(new WindowsByteStream(std::move(handle)));

@@ -1,17 +1,23 @@
-// The Windows Env: devices through the Win32 file and communications functions, time through
+// The Windows Env: devices through the Win32 file and communications functions, Winsock and the
+// print spooler, time through
 // Sleep, operator messages through the host's hook or a message box, error texts through
 // FormatMessageA.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstring>
 
 #include "platform/Env.h"
 #include "platform/SystemDevices.h"
+#include "platform/TcpAddress.h"
 #include "platform/windows/CommSettings.h"
 #include "platform/windows/WindowsByteStream.h"
+#include "platform/windows/WindowsDevice.h"
 #include "platform/windows/WindowsHandle.h"
 #include "platform/windows/WindowsOperatorMessage.h"
 #include "platform/windows/WindowsSerialPort.h"
+#include "platform/windows/WindowsSpoolStream.h"
+#include "platform/windows/WindowsTcpStream.h"
 
 namespace invoiceprint {
 namespace {
@@ -26,7 +32,9 @@ public:
     }
 
     bool ProbeDevice(const std::string &path) override {
-        WindowsHandle handle = OpenExistingUnshared(path.c_str());
+        if (IsTcpDevicePath(path)) return WindowsTcpStream::Probe(path);
+        if (IsSpoolDevicePath(path)) return WindowsSpoolStream::Probe(path);
+        WindowsHandle handle = OpenExistingUnshared(path);
         if (!handle.Valid()) return false;
         // A port takes the 5000 ms write time-out; a file on disk has none to take and opening
         // it unshared is the whole test, as on Linux.
@@ -37,13 +45,15 @@ public:
     }
 
     std::unique_ptr<ByteStream> OpenStream(const std::string &path) override {
+        if (IsTcpDevicePath(path)) return WindowsTcpStream::Open(path);
+        if (IsSpoolDevicePath(path)) return WindowsSpoolStream::Open(path);
         return WindowsByteStream::Open(path);
     }
 
     int ReadWholeFile(const std::string &path, char *buffer, size_t size) override {
         if (buffer == nullptr || size == 0) return 0;
-        WindowsHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        WindowsHandle file =
+            CreateFileGbk(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
         if (!file.Valid() || ::GetFileType(file.Get()) != FILE_TYPE_DISK) return 0;
         LARGE_INTEGER length;
         if (!::GetFileSizeEx(file.Get(), &length) || static_cast<uint64_t>(length.QuadPart) >= size) return 0;

@@ -31,7 +31,8 @@ inline PlatformStatus StatusFromWin32(DWORD code) {
         case ERROR_INVALID_HANDLE: error = PlatformError::NotOpen; break;
         case ERROR_INVALID_PARAMETER: error = PlatformError::InvalidArgument; break;
         case ERROR_TIMEOUT:
-        case WAIT_TIMEOUT: error = PlatformError::TimedOut; break;
+        case WAIT_TIMEOUT:
+        case WSAETIMEDOUT: error = PlatformError::TimedOut; break;
         default: error = PlatformError::Other; break;
     }
     return PlatformStatus::Failed(error, code);

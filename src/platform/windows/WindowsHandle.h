@@ -38,12 +38,6 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-// Opens an existing file or device for reading and writing, not shared, without overlapped
-// transfers. The handle, invalid on failure with the reason in GetLastError.
-inline WindowsHandle OpenExistingUnshared(const char *path) {
-    return WindowsHandle(::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-}
-
 }  // namespace invoiceprint
 
 #endif  // INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSHANDLE_H

@@ -6,37 +6,38 @@
 
 #include "invoiceprint/InvoicePrint.h"
 #include "platform/HostHandlers.h"
+#include "platform/windows/WideText.h"
 
 namespace invoiceprint {
 namespace {
 
-constexpr UINT kGbkCodePage = 936;
 // "票据打印" (bill printing), the box's caption.
 constexpr wchar_t kCaption[] = L"\x7968\x636E\x6253\x5370";
 
-void WriteToStandardError(const std::wstring &text) {
+// The process can show a window only on an interactive window station (WinSta0); a service's
+// or a non-interactive session's boxes are never seen by anyone.
+bool InteractiveWindowStation() {
+    HWINSTA station = ::GetProcessWindowStation();
+    if (station == nullptr) return false;
+    USEROBJECTFLAGS flags{};
+    DWORD needed = 0;
+    if (!::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed)) return false;
+    return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+// Where no box can be shown: the text, one line of UTF-8, on standard error when the process has
+// one, and to the debugger output, which a service's log or a debugger reads.
+void WriteWhereNoBoxShows(const std::wstring &text) {
     HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
-    if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return;
-    std::string utf8(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &utf8[0], size, nullptr, nullptr);
-    utf8.back() = '\n';  // the NUL the conversion wrote
-    DWORD written = 0;
-    ::WriteFile(err, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+    if (err != nullptr && err != INVALID_HANDLE_VALUE) {
+        const std::string line = WideToUtf8(text) + "\n";
+        DWORD written = 0;
+        ::WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
+    ::OutputDebugStringW((text + L"\n").c_str());
 }
 
 }  // namespace
-
-std::wstring GbkToWide(const char *gbkText) {
-    if (gbkText == nullptr || *gbkText == '\0') return std::wstring();
-    const int length = static_cast<int>(std::strlen(gbkText));
-    const int size = ::MultiByteToWideChar(kGbkCodePage, 0, gbkText, length, nullptr, 0);
-    if (size <= 0) return std::wstring();
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    ::MultiByteToWideChar(kGbkCodePage, 0, gbkText, length, &wide[0], size);
-    return wide;
-}
 
 void ShowOperatorMessage(const char *gbkText, int icon) {
     const char *text = gbkText != nullptr ? gbkText : "";
@@ -52,7 +53,10 @@ void ShowOperatorMessage(const char *gbkText, int icon) {
     // The wide function, so the Chinese text shows whatever the system's ANSI code page is.
     const std::wstring wide = GbkToWide(text);
     const UINT style = MB_OK | MB_TASKMODAL | MB_SETFOREGROUND | (icon == 1 ? MB_ICONSTOP : 0);
-    if (::MessageBoxW(nullptr, wide.c_str(), kCaption, style) == 0) WriteToStandardError(wide);
+    // MB_OK answers IDOK however the box was closed; 0 is a box that could not be made, and
+    // Wine without a display answers -1 at once.
+    if (!InteractiveWindowStation() || ::MessageBoxW(nullptr, wide.c_str(), kCaption, style) != IDOK)
+        WriteWhereNoBoxShows(wide);
 }
 
 void CallProgressHook(int bytesSent, int bytesTotal) {

@@ -1,6 +1,7 @@
 #include "platform/windows/WindowsSerialPort.h"
 
 #include "platform/windows/CommSettings.h"
+#include "platform/windows/WindowsDevice.h"
 #include "platform/windows/WindowsError.h"
 
 namespace invoiceprint {
@@ -11,7 +12,7 @@ constexpr DWORD kDrainPollMs = 5;
 }  // namespace
 
 PlatformStatus WindowsSerialPort::Open(const std::string &path, std::unique_ptr<SerialPort> *port) {
-    WindowsHandle handle = OpenExistingUnshared(path.c_str());
+    WindowsHandle handle = OpenExistingUnshared(path);
     if (!handle.Valid()) return StatusFromLastError();
     port->reset(new WindowsSerialPort(std::move(handle)));
     return PlatformStatus::Ok();
@@ -67,9 +68,9 @@ PlatformStatus WindowsSerialPort::Drain() {
     DWORD queued = 0;
     if (PlatformStatus status = QueuedOutput(&queued); !status.ok()) return status;
     const uint64_t budget = uint64_t{timeouts_.WriteTotalTimeoutMultiplier} * queued + timeouts_.WriteTotalTimeoutConstant;
-    const uint64_t deadline = ::GetTickCount64() + budget;
+    const uint64_t deadline = MonotonicMs() + budget;
     while (queued > 0) {
-        if (budget != 0 && ::GetTickCount64() >= deadline) return StatusFromWin32(ERROR_TIMEOUT);
+        if (budget != 0 && MonotonicMs() >= deadline) return StatusFromWin32(ERROR_TIMEOUT);
         ::Sleep(kDrainPollMs);
         if (PlatformStatus status = QueuedOutput(&queued); !status.ok()) return status;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/TextEncoding.h"
+#include "platform/windows/WideText.h"
 
 namespace invoiceprint {
 namespace {
@@ -70,6 +71,48 @@ bool Utf8ToGbk(const char *utf8Text, std::string *gbk) {
         return false;
     }
     return true;
+}
+
+bool Utf8PathToHostPath(const char *utf8Path, std::string *path) {
+    // The plain form's paths are GBK here, so the UTF-8 form's become GBK too; a character GBK
+    // cannot hold could not be named by the plain form either.
+    if (utf8Path == nullptr) {
+        path->clear();
+        return false;
+    }
+    return Utf8ToGbk(utf8Path, path);
+}
+
+std::wstring GbkToWide(const char *gbkText) {
+    if (gbkText == nullptr || *gbkText == '\0') return std::wstring();
+    const int length = static_cast<int>(std::strlen(gbkText));
+    const int size = ::MultiByteToWideChar(kGbkCodePage, 0, gbkText, length, nullptr, 0);
+    if (size <= 0) return std::wstring();
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    ::MultiByteToWideChar(kGbkCodePage, 0, gbkText, length, &wide[0], size);
+    return wide;
+}
+
+bool GbkPathToWide(const std::string &gbkPath, std::wstring *widePath) {
+    widePath->clear();
+    if (gbkPath.empty() || gbkPath.size() > 0x7FFFFFFF) return false;
+    const int length = static_cast<int>(gbkPath.size());
+    const int size = ::MultiByteToWideChar(kGbkCodePage, MB_ERR_INVALID_CHARS, gbkPath.data(), length, nullptr, 0);
+    if (size <= 0) return false;
+    widePath->resize(static_cast<size_t>(size));
+    ::MultiByteToWideChar(kGbkCodePage, MB_ERR_INVALID_CHARS, gbkPath.data(), length, &(*widePath)[0], size);
+    // A NUL inside the name would end it early at the system: the path would not be the one given.
+    if (widePath->find(L'\0') != std::wstring::npos) {
+        widePath->clear();
+        return false;
+    }
+    return true;
+}
+
+std::string WideToUtf8(const std::wstring &wide) {
+    std::string out;
+    if (!wide.empty()) AppendUtf8(wide.c_str(), static_cast<int>(wide.size()), &out);
+    return out;
 }
 
 }  // namespace invoiceprint

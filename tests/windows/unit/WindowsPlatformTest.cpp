@@ -8,6 +8,7 @@
 
 #include "platform/Env.h"
 #include "platform/windows/CommSettings.h"
+#include "platform/windows/WideText.h"
 #include "platform/windows/WindowsOperatorMessage.h"
 #include "support/JobFixtures.h"
 

@@ -1,0 +1,138 @@
+#include "platform/windows/WindowsSpoolStream.h"
+
+#include <winspool.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/windows/WideText.h"
+#include "platform/windows/WindowsDevice.h"
+
+namespace invoiceprint {
+namespace {
+
+constexpr char kSpoolPrefix[] = "spool:";
+constexpr size_t kSpoolPrefixLength = sizeof kSpoolPrefix - 1;
+constexpr DWORD kStatusPollMs = 20;
+// The document's name in the queue, as the operator sees it there: "票据" (bill).
+constexpr wchar_t kDocumentName[] = L"\x7968\x636E";
+
+// What the spooler says of a job it still holds; a job it has let go is done.
+enum class JobState { Pending, Printed, Failed };
+
+constexpr DWORD kFailedStatus = JOB_STATUS_ERROR | JOB_STATUS_OFFLINE | JOB_STATUS_PAPEROUT | JOB_STATUS_DELETING |
+                                JOB_STATUS_DELETED | JOB_STATUS_BLOCKED_DEVQ | JOB_STATUS_USER_INTERVENTION;
+
+JobState StateOf(DWORD status) {
+    if (status & kFailedStatus) return JobState::Failed;
+    if (status & (JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE)) return JobState::Printed;
+    return JobState::Pending;
+}
+
+JobState QueryJob(HANDLE printer, DWORD job) {
+    DWORD needed = 0;
+    ::GetJobW(printer, job, 1, nullptr, 0, &needed);
+    if (needed == 0) return JobState::Printed;  // no longer in the queue: the spooler is done with it
+    std::vector<BYTE> buffer(needed);
+    if (!::GetJobW(printer, job, 1, buffer.data(), needed, &needed)) return JobState::Printed;
+    return StateOf(reinterpret_cast<const JOB_INFO_1W *>(buffer.data())->Status);
+}
+
+HANDLE OpenSpoolPrinter(const std::string &path) {
+    if (!IsSpoolDevicePath(path)) return nullptr;
+    std::wstring name;
+    if (!GbkPathToWide(path.substr(kSpoolPrefixLength), &name)) return nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    HANDLE printer = nullptr;
+    if (!::OpenPrinterW(&name[0], &printer, &defaults)) return nullptr;
+    return printer;
+}
+
+}  // namespace
+
+bool IsSpoolDevicePath(const std::string &path) {
+    return path.size() > kSpoolPrefixLength && path.compare(0, kSpoolPrefixLength, kSpoolPrefix) == 0;
+}
+
+std::unique_ptr<ByteStream> WindowsSpoolStream::Open(const std::string &path) {
+    HANDLE printer = OpenSpoolPrinter(path);
+    if (printer == nullptr) return nullptr;
+    return std::unique_ptr<ByteStream>(new WindowsSpoolStream(printer));
+}
+
+bool WindowsSpoolStream::Probe(const std::string &path) {
+    HANDLE printer = OpenSpoolPrinter(path);
+    if (printer == nullptr) return false;
+    ::ClosePrinter(printer);
+    return true;
+}
+
+WindowsSpoolStream::~WindowsSpoolStream() {
+    // Bytes sent outside a job (a paper feed) still reach the printer when the device closes.
+    if (job_ != 0) {
+        ::EndPagePrinter(printer_);
+        ::EndDocPrinter(printer_);
+    }
+    ::ClosePrinter(printer_);
+}
+
+bool WindowsSpoolStream::StartDocument() {
+    DOC_INFO_1W document{const_cast<wchar_t *>(kDocumentName), nullptr, const_cast<wchar_t *>(L"RAW")};
+    const DWORD job = ::StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE *>(&document));
+    if (job == 0) return false;
+    if (!::StartPagePrinter(printer_)) {
+        ::EndDocPrinter(printer_);
+        return false;
+    }
+    job_ = job;
+    failed_ = false;
+    jobBytes_ = 0;
+    return true;
+}
+
+size_t WindowsSpoolStream::Write(const void *data, size_t count) {
+    if (count == 0 || data == nullptr) return 0;
+    if (job_ == 0 && !StartDocument()) return 0;
+    const BYTE *bytes = static_cast<const BYTE *>(data);
+    size_t written = 0;
+    while (written < count) {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(count - written, 1u << 30));
+        if (!::WritePrinter(printer_, const_cast<BYTE *>(bytes + written), want, &n) || n == 0) {
+            failed_ = true;
+            break;
+        }
+        written += n;
+    }
+    jobBytes_ += written;
+    return written;
+}
+
+bool WindowsSpoolStream::Flush() { return !failed_; }
+
+bool WindowsSpoolStream::EndJob() {
+    if (job_ == 0) return true;
+    const DWORD job = job_;
+    job_ = 0;
+    const uint64_t deadline = MonotonicMs() + kSpoolTimeoutMs + kSpoolTimeoutPerByteMs * jobBytes_;
+    if (failed_) {
+        // What reached the spooler of a failed job must not print as if it were whole.
+        ::SetJobW(printer_, job, 0, nullptr, JOB_CONTROL_DELETE);
+        ::EndPagePrinter(printer_);
+        ::EndDocPrinter(printer_);
+        return false;
+    }
+    const bool ended = ::EndPagePrinter(printer_) && ::EndDocPrinter(printer_);
+    if (!ended) return false;
+    for (;;) {
+        const JobState state = QueryJob(printer_, job);
+        if (state == JobState::Printed) return true;
+        if (state == JobState::Failed) break;
+        if (MonotonicMs() >= deadline) break;
+        ::Sleep(kStatusPollMs);
+    }
+    ::SetJobW(printer_, job, 0, nullptr, JOB_CONTROL_DELETE);
+    return false;
+}
+
+}  // namespace invoiceprint

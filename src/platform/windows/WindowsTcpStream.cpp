@@ -1,0 +1,289 @@
+// The headers of Windows 10 1703 for SIO_TCP_INFO alone: the call is made at run time and
+// answered with an error on older systems, where the flush does without it.
+#undef NTDDI_VERSION
+#define NTDDI_VERSION 0x0A000003
+#include "platform/windows/WindowsTcpStream.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <mstcpip.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/windows/WindowsDevice.h"
+#include "platform/windows/WindowsError.h"
+
+namespace invoiceprint {
+namespace {
+
+// The flush polls the bytes in flight: at first every millisecond, since a printer on the local
+// network acknowledges a chunk within one, then less often so a slow printer costs little.
+constexpr DWORD kFlushFirstPollMs = 1;
+constexpr DWORD kFlushLongestPollMs = 20;
+
+DWORD RemainingMs(uint64_t deadline) {
+    const uint64_t now = MonotonicMs();
+    return now >= deadline ? 0 : static_cast<DWORD>(std::min<uint64_t>(deadline - now, 1u << 30));
+}
+
+// Winsock is started once for the process and never stopped: a host's own WSACleanup balances
+// only its own WSAStartup, and stopping it under a host that uses sockets would break the host.
+bool WinsockStarted() {
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
+
+PlatformStatus StatusFromSocketError(int code) {
+    return code != 0 ? StatusFromWin32(static_cast<DWORD>(code))
+                     : PlatformStatus::Failed(PlatformError::Other, ERROR_GEN_FAILURE);
+}
+
+struct AddrInfoDeleter {
+    void operator()(addrinfo *list) const {
+        if (list != nullptr) ::freeaddrinfo(list);
+    }
+};
+using AddrInfoList = std::unique_ptr<addrinfo, AddrInfoDeleter>;
+
+// One name lookup, shared by the caller and the thread that runs it.
+struct NameLookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;  // the caller gave up: the thread frees what it found
+    std::string host;
+    std::string service;
+    addrinfo *result = nullptr;
+    int status = EAI_FAIL;
+};
+
+// Keeps the DLL loaded for the rest of the process: a lookup thread given up on still runs code
+// of ours when its getaddrinfo returns, even after the host has called FreeLibrary.
+void PinLibrary() {
+    HMODULE self = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                         reinterpret_cast<LPCWSTR>(&PinLibrary), &self);
+}
+
+// getaddrinfo may wait many seconds for a name server that does not answer and cannot be told to
+// stop, so a name is looked up on a thread of its own and given up at the deadline; the thread is
+// joined when it answers in time, which is the usual case. Literal addresses never come here.
+PlatformStatus ResolveName(const std::string &host, const std::string &service, uint64_t deadline,
+                           AddrInfoList *result) {
+    auto lookup = std::make_shared<NameLookup>();
+    lookup->host = host;
+    lookup->service = service;
+    std::thread worker;
+    try {
+        worker = std::thread([lookup] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_flags = AI_NUMERICSERV;
+            addrinfo *list = nullptr;
+            const int status = ::getaddrinfo(lookup->host.c_str(), lookup->service.c_str(), &hints, &list);
+            std::lock_guard<std::mutex> lock(lookup->mutex);
+            if (lookup->abandoned) {
+                if (list != nullptr) ::freeaddrinfo(list);
+                return;
+            }
+            lookup->result = list;
+            lookup->status = status;
+            lookup->finished = true;
+            lookup->done.notify_one();
+        });
+    } catch (const std::system_error &) {
+        return StatusFromWin32(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    if (!lookup->done.wait_for(lock, std::chrono::milliseconds(RemainingMs(deadline)),
+                               [&lookup] { return lookup->finished; })) {
+        lookup->abandoned = true;
+        lock.unlock();
+        PinLibrary();
+        worker.detach();
+        return PlatformStatus::Failed(PlatformError::TimedOut);
+    }
+    lock.unlock();
+    worker.join();
+    if (lookup->status != 0) {
+        if (lookup->result != nullptr) ::freeaddrinfo(lookup->result);
+        return PlatformStatus::Failed(PlatformError::NotFound);
+    }
+    result->reset(lookup->result);
+    return PlatformStatus::Ok();
+}
+
+PlatformStatus Resolve(const TcpAddress &address, uint64_t deadline, AddrInfoList *result) {
+    const std::string service = std::to_string(address.port);
+    addrinfo hints{};
+    hints.ai_family = address.bracketed ? AF_INET6 : AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo *list = nullptr;
+    if (::getaddrinfo(address.host.c_str(), service.c_str(), &hints, &list) == 0) {
+        result->reset(list);
+        return PlatformStatus::Ok();
+    }
+    if (address.bracketed) return PlatformStatus::Failed(PlatformError::InvalidArgument);
+    return ResolveName(address.host, service, deadline, result);
+}
+
+// Waits until the socket is writable (or has failed) or the deadline passes: 1 ready, 0 timed
+// out, -1 an error of select itself.
+int WaitWritable(SOCKET s, uint64_t deadline, bool *failed) {
+    fd_set writable, failures;
+    FD_ZERO(&writable);
+    FD_ZERO(&failures);
+    FD_SET(s, &writable);
+    FD_SET(s, &failures);
+    const DWORD left = RemainingMs(deadline);
+    timeval wait{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
+    const int ready = ::select(0, nullptr, &writable, &failures, &wait);
+    if (failed != nullptr) *failed = ready > 0 && FD_ISSET(s, &failures);
+    return ready;
+}
+
+// One non-blocking connect to one address, waited for until the deadline.
+PlatformStatus ConnectOne(const addrinfo &candidate, uint64_t deadline, UniqueSocket *result) {
+    UniqueSocket s(::WSASocketW(candidate.ai_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+    if (!s.Valid()) return StatusFromSocketError(::WSAGetLastError());
+    u_long nonBlocking = 1;
+    if (::ioctlsocket(s.Get(), FIONBIO, &nonBlocking) != 0) return StatusFromSocketError(::WSAGetLastError());
+    if (::connect(s.Get(), candidate.ai_addr, static_cast<int>(candidate.ai_addrlen)) != 0) {
+        const int error = ::WSAGetLastError();
+        if (error != WSAEWOULDBLOCK) return StatusFromSocketError(error);
+        bool failed = false;
+        const int ready = WaitWritable(s.Get(), deadline, &failed);
+        if (ready < 0) return StatusFromSocketError(::WSAGetLastError());
+        if (ready == 0) return PlatformStatus::Failed(PlatformError::TimedOut);
+        int soError = 0;
+        int length = sizeof soError;
+        if (::getsockopt(s.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&soError), &length) != 0)
+            return StatusFromSocketError(::WSAGetLastError());
+        if (soError != 0 || failed) return StatusFromSocketError(soError != 0 ? soError : WSAECONNREFUSED);
+    }
+    const BOOL on = TRUE;
+    ::setsockopt(s.Get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof on);
+    *result = std::move(s);
+    return PlatformStatus::Ok();
+}
+
+PlatformStatus ConnectPath(const std::string &path, UniqueSocket *s) {
+    TcpAddress address;
+    if (!ParseTcpAddress(path, &address)) return PlatformStatus::Failed(PlatformError::InvalidArgument);
+    return ConnectTcp(address, kTcpTimeoutMs, s);
+}
+
+// The bytes sent and not yet acknowledged, where the system tells (SIO_TCP_INFO): true and
+// *inFlight, or false when it cannot say.
+bool BytesInFlight(SOCKET s, uint64_t *inFlight) {
+    DWORD version = 0;
+    TCP_INFO_v0 info{};
+    DWORD returned = 0;
+    if (::WSAIoctl(s, SIO_TCP_INFO, &version, sizeof version, &info, sizeof info, &returned, nullptr, nullptr) != 0 ||
+        returned < sizeof info)
+        return false;
+    *inFlight = info.BytesInFlight;
+    return true;
+}
+
+}  // namespace
+
+PlatformStatus ConnectTcp(const TcpAddress &address, uint64_t timeoutMs, UniqueSocket *s) {
+    if (!WinsockStarted()) return PlatformStatus::Failed(PlatformError::Other, WSASYSNOTREADY);
+    const uint64_t deadline = MonotonicMs() + timeoutMs;
+    AddrInfoList list;
+    PlatformStatus status = Resolve(address, deadline, &list);
+    if (!status.ok()) return status;
+    // A name may stand for several addresses (IPv6 and IPv4): the first that takes the connection
+    // wins, all within the one bound.
+    status = PlatformStatus::Failed(PlatformError::NotFound);
+    for (const addrinfo *candidate = list.get(); candidate != nullptr; candidate = candidate->ai_next) {
+        if (RemainingMs(deadline) == 0) return PlatformStatus::Failed(PlatformError::TimedOut);
+        status = ConnectOne(*candidate, deadline, s);
+        if (status.ok() || status.error == PlatformError::TimedOut) return status;
+    }
+    return status;
+}
+
+std::unique_ptr<ByteStream> WindowsTcpStream::Open(const std::string &path) {
+    UniqueSocket s;
+    if (!ConnectPath(path, &s).ok()) return nullptr;
+    return std::unique_ptr<ByteStream>(new WindowsTcpStream(std::move(s)));
+}
+
+bool WindowsTcpStream::Probe(const std::string &path) {
+    UniqueSocket s;
+    return ConnectPath(path, &s).ok();
+}
+
+WindowsTcpStream::~WindowsTcpStream() {
+    uint64_t inFlight = 0;
+    const bool known = BytesInFlight(socket_.Get(), &inFlight);
+    if (unflushed_ > 0 || (known && inFlight > 0)) {
+        const linger abort{1, 0};
+        ::setsockopt(socket_.Get(), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&abort), sizeof abort);
+    }
+}
+
+int WindowsTcpStream::PendingError() const {
+    int error = 0;
+    int length = sizeof error;
+    if (::getsockopt(socket_.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &length) != 0)
+        return ::WSAGetLastError();
+    return error;
+}
+
+size_t WindowsTcpStream::Write(const void *data, size_t count) {
+    const uint64_t deadline = MonotonicMs() + kTcpTimeoutMs + kTcpTimeoutPerByteMs * count;
+    const char *bytes = static_cast<const char *>(data);
+    size_t written = 0;
+    while (written < count) {
+        const int want = static_cast<int>(std::min<size_t>(count - written, 1u << 30));
+        const int n = ::send(socket_.Get(), bytes + written, want, 0);
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+            continue;
+        }
+        if (n == SOCKET_ERROR && ::WSAGetLastError() != WSAEWOULDBLOCK) break;  // reset, or the printer gone
+        if (RemainingMs(deadline) == 0) break;
+        bool failed = false;
+        if (WaitWritable(socket_.Get(), deadline, &failed) < 0 || failed) break;
+    }
+    unflushed_ += written;
+    return written;
+}
+
+bool WindowsTcpStream::Flush() {
+    const uint64_t deadline = MonotonicMs() + kTcpTimeoutMs + kTcpTimeoutPerByteMs * unflushed_;
+    DWORD pollMs = kFlushFirstPollMs;
+    for (;;) {
+        // A reset sets the socket's error; a connection the printer closed reads as its end.
+        if (PendingError() != 0) return false;
+        char peek;
+        const int n = ::recv(socket_.Get(), &peek, 1, MSG_PEEK);
+        if (n == 0 || (n == SOCKET_ERROR && ::WSAGetLastError() != WSAEWOULDBLOCK)) return false;
+        uint64_t inFlight = 0;
+        if (!BytesInFlight(socket_.Get(), &inFlight) || inFlight == 0) {
+            unflushed_ = 0;
+            return true;
+        }
+        const DWORD left = RemainingMs(deadline);
+        if (left == 0) return false;
+        ::Sleep(std::min(pollMs, left));
+        pollMs = std::min(pollMs * 2, kFlushLongestPollMs);
+    }
+}
+
+}  // namespace invoiceprint
