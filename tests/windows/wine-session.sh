@@ -58,6 +58,7 @@ fi
 # The locales the code-page tests start Wine with (LOCPATH): Wine takes the system code page from
 # the locale, and names files in the locale's character set, so the locale must exist. Built
 # here from the system's locale sources, so the machine's own set of locales is left alone.
+mkdir -p "$state/locales"
 for locale in en_US zh_CN; do
     [ -d "$state/locales/$locale.UTF-8" ] || localedef -i "$locale" -f UTF-8 "$state/locales/$locale.UTF-8" >>"$log" 2>&1
 done
