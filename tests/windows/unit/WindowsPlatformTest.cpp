@@ -8,7 +8,9 @@
 
 #include "platform/Env.h"
 #include "platform/windows/CommSettings.h"
+#include "platform/TextEncoding.h"
 #include "platform/windows/WideText.h"
+#include "platform/windows/WindowsSpoolStream.h"
 #include "platform/windows/WindowsOperatorMessage.h"
 #include "support/JobFixtures.h"
 
@@ -168,6 +170,46 @@ TEST(WindowsOperatorMessageTest, GbkShownAsCodePage936) {
     EXPECT_EQ(GbkToWide("\xB7\xA2\xC6\xB1" /* 发票 */ "A1"), std::wstring(L"\x53D1\x7968" L"A1"));
     EXPECT_EQ(GbkToWide(""), std::wstring());
     EXPECT_EQ(GbkToWide(nullptr), std::wstring());
+}
+
+// A path is GBK: converted whole or refused, never guessed at.
+TEST(WindowsTextTest, GbkPathsAsUtf16) {
+    std::wstring wide;
+    EXPECT_TRUE(GbkPathToWide("C:\\\xC4\xA3\xB0\xE5" /* 模板 */ "\\a.ini", &wide));
+    EXPECT_EQ(wide, std::wstring(L"C:\\\x6A21\x677F\\a.ini"));
+    EXPECT_TRUE(GbkPathToWide("a", &wide));
+    EXPECT_EQ(wide, L"a");
+    for (const std::string &bad : {std::string(), std::string("C:\\\xC4"), std::string("\xC4\xA3\xFF"),
+                                   std::string("a\0b", 3)}) {
+        EXPECT_FALSE(GbkPathToWide(bad, &wide)) << bad.size();
+        EXPECT_TRUE(wide.empty());
+    }
+}
+
+// The UTF-8 forms' paths become the GBK the plain forms take; what GBK cannot hold is refused.
+TEST(WindowsTextTest, Utf8PathsBecomeGbk) {
+    std::string path;
+    EXPECT_TRUE(Utf8PathToHostPath("C:\\\xE6\xA8\xA1\xE6\x9D\xBF" /* 模板 */, &path));
+    EXPECT_EQ(path, "C:\\\xC4\xA3\xB0\xE5");
+    EXPECT_TRUE(Utf8PathToHostPath("", &path));
+    EXPECT_EQ(path, "");
+    EXPECT_FALSE(Utf8PathToHostPath("\xF0\x9F\x98\x80", &path));  // an emoji
+    EXPECT_FALSE(Utf8PathToHostPath("\xE6\xA8", &path));          // cut UTF-8
+    EXPECT_FALSE(Utf8PathToHostPath(nullptr, &path));
+    EXPECT_TRUE(path.empty());
+}
+
+TEST(WindowsSpoolTest, SpoolerPathsAndAPrinterThatIsNotThere) {
+    EXPECT_TRUE(IsSpoolDevicePath("spool:P"));
+    EXPECT_TRUE(IsSpoolDevicePath("spool:\xC6\xB1\xBE\xDD" /* 票据 */));
+    EXPECT_FALSE(IsSpoolDevicePath("spool:"));
+    EXPECT_FALSE(IsSpoolDevicePath("Spool:P"));
+    EXPECT_FALSE(IsSpoolDevicePath("spoolP"));
+    EXPECT_FALSE(IsSpoolDevicePath("C:\\spool:P"));
+    EXPECT_EQ(ResolveDeviceName("LPT:spool:P").path, "spool:P");
+    Env *env = Env::Default();
+    EXPECT_FALSE(env->ProbeDevice("spool:no such printer"));
+    EXPECT_EQ(env->OpenStream("spool:no such printer"), nullptr);
 }
 
 }  // namespace
