@@ -56,6 +56,9 @@ async function openDesigner(args) {
   const designer = startDesigner(args);
   const url = await designer.address;
   const page = await browser.newPage();
+  // Every request the page makes after the address, with its headers, for the token's absence.
+  page.requestsMade = [];
+  page.on('request', (request) => page.requestsMade.push(`${request.url()} ${JSON.stringify(request.headers())}`));
   await page.goto(url.href);
   await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
   return { designer, url, page };
@@ -85,13 +88,14 @@ describe('designer in the browser', { timeout: 180000 }, () => {
     const payeeWidth = lineOf('收款单位', '宽度');
     const file = writeTemplate('fitted.ini', { [payeeWidth]: '宽度 = 30'.replace('宽度', '\xbf\xed\xb6\xc8') });
     const original = fs.readFileSync(file);
-    const { designer, page } = await openDesigner([file, '--form', shiftedScan]);
+    const { designer, url, page } = await openDesigner([file, '--form', shiftedScan]);
     const times = [];
     try {
       assert.equal(await page.evaluate(() => document.documentElement.lang), 'zh-CN');
       assert.deepEqual(await page.$$eval('#actions button', (buttons) => buttons.map((b) => b.textContent)),
                        ['缩小', '放大', '移动底图', '撤销', '重做', '保存']);
       assert.equal(new URL(page.url()).search, '', 'the address bar holds no token');
+      const token = url.searchParams.get('token');
       const geometry = await page.evaluate(() => state.model.preview);
       assert.equal(geometry.copyTops.length, 3, 'the example prints three copies');
       const payees = () => page.$$eval('.box[data-section="收款单位"]', (boxes) => boxes.map((box) => {
@@ -212,6 +216,10 @@ describe('designer in the browser', { timeout: 180000 }, () => {
       assert.equal(text.split('\r\n').length, text.split('\n').length, 'every line still ends in CR LF');
       assert.deepEqual(fs.readFileSync(`${file}.bak`), original, 'the .bak is the file as it was');
       assert.deepEqual(fs.readdirSync(dir).filter((name) => name.includes('.tmp-')), [], 'no temporary file is left');
+
+      const holding = page.requestsMade.slice(1).filter((made) => made.includes(token));
+      assert.deepEqual(holding, [], 'no request after the address holds the token');
+      assert.ok(page.requestsMade.length > 10, 'the page made its requests');
 
       // Saved: leaving asks nothing now.
       let askedAgain = false;
