@@ -205,6 +205,10 @@ TEST(DesignFront, FramesRequestsAndRefusesBadOnesAtOnce) {
         {"a head over the bound", "GET /" + std::string(200, 'a'), RequestFraming::Refused, 431},
         {"a header line without a colon", "GET / HTTP/1.1\r\nHost h\r\n\r\n", RequestFraming::Refused, 400},
     };
+    // A client that waits for "100 Continue" is told so once its head is whole.
+    EXPECT_TRUE(FrameRequest(head + "Expect: 100-Continue\r\nContent-Length: 4\r\n\r\n", limits).expectsContinue);
+    EXPECT_FALSE(FrameRequest(head + "Expect: 100-Continue\r\nContent-Length: 4", limits).expectsContinue);
+    EXPECT_FALSE(FrameRequest(head + "Content-Length: 4\r\n\r\n", limits).expectsContinue);
     for (const Case &c : cases) {
         const RequestFraming framing = FrameRequest(c.bytes, limits);
         EXPECT_EQ(framing.state, c.state) << c.what << ": " << framing.reason;

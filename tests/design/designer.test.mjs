@@ -461,6 +461,22 @@ describe('requests the designer turns away', { timeout: 120000 }, () => {
         'Content-Type: application/json\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n' +
         '5\r\n{"edi\r\n7\r\nts":[]}\r\n0\r\n\r\n');
       assert.equal(chunked.status, 200);
+      // A client that waits for "100 Continue" before its body is told so once, and answered.
+      const continued = await new Promise((resolve, reject) => {
+        const socket = net.connect(port, '127.0.0.1');
+        const body = '{"edits":[]}';
+        let answer = '';
+        const timer = setTimeout(() => { socket.destroy(); reject(new Error('no answer in 5 s')); }, 5000);
+        socket.on('data', (chunk) => {
+          answer += chunk.toString('latin1');
+          if (answer === 'HTTP/1.1 100 Continue\r\n\r\n') socket.write(body);
+        });
+        socket.on('close', () => { clearTimeout(timer); resolve(answer); });
+        socket.write(`POST /api/compose HTTP/1.1\r\nHost: ${host}\r\nX-Design-Token: ${token}\r\nConnection: close\r\n` +
+                     `Expect: 100-continue\r\nContent-Type: application/json\r\nContent-Length: ${body.length}\r\n\r\n`);
+      });
+      assert.match(continued, /^HTTP\/1\.1 100 Continue\r\n\r\nHTTP\/1\.1 200 OK\r\n/);
+
       // The token is exchanged for a cookie scripts cannot read, and the address loses it.
       const exchanged = await exchange(port, get(`/?token=${token}`));
       assert.equal(exchanged.status, 200);

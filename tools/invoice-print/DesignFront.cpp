@@ -21,6 +21,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+
 std::string Lower(std::string text) {
     for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -94,6 +96,7 @@ RequestFraming FrameRequest(const std::string &bytes, const FrontLimits &limits)
     }
     if (headEnd + 4 > limits.headLimit) return Refuse(431, "the request head is too large");
     int hosts = 0;
+    bool expectsContinue = false;
     bool chunked = false;
     bool hasLength = false;
     size_t length = 0;
@@ -116,6 +119,8 @@ RequestFraming FrameRequest(const std::string &bytes, const FrontLimits &limits)
             }
             hasLength = true;
             length = std::stoul(value);
+        } else if (name == "expect") {
+            expectsContinue = Lower(value) == "100-continue";
         } else if (name == "transfer-encoding") {
             if (Lower(value) != "chunked") return Refuse(501, "only the chunked transfer coding is understood");
             chunked = true;
@@ -124,9 +129,15 @@ RequestFraming FrameRequest(const std::string &bytes, const FrontLimits &limits)
     if (hosts > 1) return Refuse(400, "the request has more than one Host header");
     if (chunked && hasLength) return Refuse(400, "a request has a Content-Length or chunks, not both");
     const size_t bodyStart = headEnd + 4;
-    if (chunked) return FrameChunks(bytes, bodyStart, limits);
+    RequestFraming waiting;
+    waiting.expectsContinue = expectsContinue;
+    if (chunked) {
+        RequestFraming framing = FrameChunks(bytes, bodyStart, limits);
+        if (framing.state == RequestFraming::Incomplete) return waiting;
+        return framing;
+    }
     if (length > limits.bodyLimit) return Refuse(413, "the request body is too large");
-    if (bytes.size() < bodyStart + length) return {};
+    if (bytes.size() < bodyStart + length) return waiting;
     RequestFraming framing;
     framing.state = RequestFraming::Complete;
     framing.length = bodyStart + length;
@@ -196,8 +207,9 @@ std::string AddressText(const sockaddr_storage &address, int *port) {
 // socket, each write bounded by the deadline.
 class BufferedStream : public httplib::Stream {
 public:
-    BufferedStream(int fd, const std::string &bytes, Clock::time_point deadline, const std::atomic<bool> *stop)
-        : fd_(fd), bytes_(bytes), deadline_(deadline), stop_(stop) {}
+    BufferedStream(int fd, const std::string &bytes, bool continued, Clock::time_point deadline,
+                   const std::atomic<bool> *stop)
+        : fd_(fd), bytes_(bytes), continued_(continued), deadline_(deadline), stop_(stop) {}
     bool is_readable() const override { return true; }
     bool is_writable() const override { return !failed_; }
     ssize_t read(char *ptr, size_t size) override {
@@ -207,6 +219,12 @@ public:
         return static_cast<ssize_t>(n);
     }
     ssize_t write(const char *ptr, size_t size) override {
+        // The front sent "100 Continue" while the body was still to come; httplib, reading
+        // the whole request at once, would send it a second time.
+        if (continued_ && std::string(ptr, size) == kContinue) {
+            continued_ = false;
+            return static_cast<ssize_t>(size);
+        }
         if (failed_ || !WriteAll(fd_, ptr, size, deadline_, stop_)) {
             failed_ = true;
             return -1;
@@ -230,6 +248,7 @@ public:
 private:
     int fd_;
     const std::string &bytes_;
+    bool continued_;
     size_t at_ = 0;
     Clock::time_point deadline_;
     const std::atomic<bool> *stop_;
@@ -331,6 +350,7 @@ void DesignFront::ReadLoop() {
         Fd fd;
         std::string bytes;
         Clock::time_point deadline;
+        bool continued = false;
     };
     std::list<Connection> pending;  // oldest first
     std::vector<pollfd> polled;
@@ -384,6 +404,12 @@ void DesignFront::ReadLoop() {
             it->bytes.append(buffer, static_cast<size_t>(n));
             const RequestFraming framing = FrameRequest(it->bytes, limits_);
             if (framing.state == RequestFraming::Incomplete) {
+                // A client that waits to be told to send its body is told at once.
+                if (framing.expectsContinue && !it->continued) {
+                    it->continued = true;
+                    WriteAll(it->fd.get(), kContinue, sizeof kContinue - 1, Clock::now() + std::chrono::milliseconds(200),
+                             nullptr);
+                }
                 ++it;
                 continue;
             }
@@ -391,7 +417,7 @@ void DesignFront::ReadLoop() {
                 AnswerAtOnce(it->fd.get(), framing.status, framing.reason);
             } else {
                 it->bytes.resize(framing.length);  // one request a connection: what follows is dropped
-                Job job{it->fd.release(), std::move(it->bytes)};
+                Job job{it->fd.release(), std::move(it->bytes), it->continued};
                 std::lock_guard<std::mutex> lock(mutex_);
                 const std::string head = job.bytes.substr(0, job.bytes.find("\r\n\r\n"));
                 (priority_ && priority_(head) ? first_ : rest_).push_back(std::move(job));
@@ -413,15 +439,16 @@ void DesignFront::WorkLoop() {
             job = std::move(queue.front());
             queue.pop_front();
         }
-        Answer(job.fd, job.bytes);
+        Answer(job);
         ::close(job.fd);
     }
 }
 
-void DesignFront::Answer(int fd, const std::string &bytes) {
-    BufferedStream stream(fd, bytes, Clock::now() + std::chrono::milliseconds(limits_.writeMillis), &stopping_);
+void DesignFront::Answer(const Job &job) {
+    BufferedStream stream(job.fd, job.bytes, job.continued, Clock::now() + std::chrono::milliseconds(limits_.writeMillis),
+                          &stopping_);
     server_.Serve(stream);
-    ::shutdown(fd, SHUT_WR);
+    ::shutdown(job.fd, SHUT_WR);
 }
 
 }  // namespace invoiceprint

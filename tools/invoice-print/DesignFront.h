@@ -49,6 +49,7 @@ struct RequestFraming {
     size_t length = 0;
     int status = 0;
     std::string reason;
+    bool expectsContinue = false;  // the head is whole and asks "Expect: 100-continue"
 };
 
 // Frames the bytes received so far: a head ended by an empty line within headLimit; at most one
@@ -80,10 +81,11 @@ private:
     struct Job {
         int fd;
         std::string bytes;
+        bool continued;  // the front already answered "100 Continue"
     };
     void ReadLoop();
     void WorkLoop();
-    void Answer(int fd, const std::string &bytes);
+    void Answer(const Job &job);
 
     FrontedServer &server_;
     FrontLimits limits_;
