@@ -268,9 +268,19 @@ describe('designer in the browser', { timeout: 180000 }, () => {
 
       await page.click('#save');
       await page.waitForFunction(() => document.getElementById('status').classList.contains('error'));
-      assert.match(await page.$eval('#status', (s) => s.textContent), /^未保存: not saved: the library does not load this template \(line \d+: .+\)/);
+      assert.match(await page.$eval('#status', (s) => s.textContent), /^未保存: 库不能载入这个模板 \(第 \d+ 行: .+\)$/);
       assert.deepEqual(fs.readFileSync(file), original);
       assert.equal(fs.existsSync(`${file}.bak`), false);
+
+      // Another program changes the file; a loadable edit is then not saved over that change.
+      const theirs = Buffer.concat([original, Buffer.from('; edited elsewhere\r\n')]);
+      fs.writeFileSync(file, theirs);
+      await setPanelValue(page, '项目明细', '最大打印行数', '6');
+      await waitForPosition(page, 2);
+      await page.click('#save');
+      await page.waitForFunction(() => document.getElementById('status').textContent.includes('别的程序'));
+      assert.equal(await page.$eval('#status', (s) => s.textContent), '未保存: 模板在设计器读入后被别的程序改过; 请重新启动设计器');
+      assert.deepEqual(fs.readFileSync(file), theirs);
     } finally {
       await page.close();
       await designer.stop();

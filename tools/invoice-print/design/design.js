@@ -19,6 +19,8 @@ const texts = {
     changed: (n) => `已改 ${n} 项, 未保存`, noChanges: '没有改动',
     saved: (w) => (w ? `已保存, ${w} 个警告` : '已保存'), nothingToSave: '没有要保存的改动',
     notSaved: (r) => `未保存: ${r}`, refused: (r) => `改动未被接受: ${r}`,
+    notLoaded: (line, text) => `未保存: 库不能载入这个模板${line ? ` (第 ${line} 行: ${text})` : ''}`,
+    changedOnDisk: '未保存: 模板在设计器读入后被别的程序改过; 请重新启动设计器',
     noPicture: (r) => `没有图片: ${r}`, answered: (s) => `设计器回答 ${s}`,
     scanKept: '底图位置已保存', scanNotKept: (r) => `底图位置未保存: ${r}`,
     kind: { text: '文字', int: '整数', byte: '字节', uint16: '整数', order: '顺序', command: '命令' },
@@ -37,6 +39,8 @@ const texts = {
     changed: (n) => `${n} value${n === 1 ? '' : 's'} changed, not saved`, noChanges: 'no changes',
     saved: (w) => (w ? `saved, ${w} warning${w === 1 ? '' : 's'}` : 'saved'), nothingToSave: 'nothing to save',
     notSaved: (r) => r, refused: (r) => r,
+    notLoaded: (line, text) => `not saved: the library does not load this template${line ? ` (line ${line}: ${text})` : ''}`,
+    changedOnDisk: 'not saved: the template was changed by another program since the designer read it; start the designer again',
     noPicture: (r) => `No picture: ${r}`, answered: (s) => `the designer answered ${s}`,
     scanKept: 'scan placement kept', scanNotKept: (r) => `scan placement not kept: ${r}`,
     kind: { text: 'text', int: 'int', byte: 'byte', uint16: 'uint16', order: 'order', command: 'command' },
@@ -202,6 +206,15 @@ async function start() {
 function save() {
   return enqueue(async () => {
     const answer = await request('/api/save', { edits: editList(currentEdits()) });
+    if (answer.status === 422 && Array.isArray(answer.body.errors)) {
+      const first = answer.body.errors[0];
+      showStatus(true, 'notLoaded', first && first.line, first && first.text);
+      return;
+    }
+    if (answer.status === 409) {
+      showStatus(true, 'changedOnDisk');
+      return;
+    }
     if (answer.status !== 200) {
       showStatus(true, 'notSaved', answer.body.reason);
       return;
