@@ -360,6 +360,8 @@ TEST_F(DesignSessionTest, SavesNothingOverAFileChangedMeanwhileAndNothingWhenNot
     const DesignReply refused =
         session.Save("{\"edits\":[{\"block\":0,\"section\":\"收款单位\",\"key\":\"列\",\"value\":\"15\"}]}");
     EXPECT_EQ(refused.status, 409);
+    EXPECT_NE(refused.body["reason"].get<std::string>().find("changed on disk since the designer read it"),
+              std::string::npos) << "seen before anything is written";
     EXPECT_EQ(ReadFile(path_), text_ + "; edited elsewhere\r\n");
     EXPECT_FALSE(std::filesystem::exists(path_ + ".bak"));
 }
