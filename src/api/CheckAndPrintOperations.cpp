@@ -16,6 +16,8 @@ namespace invoiceprint {
 
 namespace {
 
+constexpr int kCheckNoTemplate = -1;
+constexpr int kCheckItemCount = -3;
 constexpr int kCheckGeneralError = -6;
 
 struct CheckOutcome {
@@ -29,7 +31,12 @@ CheckOutcome RunCheck(CBillPrinter &engine, IPrintData *document) {
     CPrintData *doc = FindLiveDocument(document);
     if (doc == nullptr) return outcome;
     CInvoiceCheckData data;
-    ReadCheckData(*doc, data);
+    if (ReadCheckData(*doc, data) == 0) {
+        // More items than a check holds: a wrong item count, once a template is there to check
+        // against (no template is told first, as for any other list).
+        outcome.result = engine.IsTemplateLoaded() ? kCheckItemCount : kCheckNoTemplate;
+        return outcome;
+    }
     InvoiceCheckRecord record;
     PackCheckRecord(record, data);
     outcome.isRefund = data.IsRefund != 0;
@@ -75,7 +82,7 @@ int CInvoicePrint::PrintInvoice(IPrintData *document) {
         CPrintData *doc = FindLiveDocument(document);
         if (doc == nullptr) return 0;
         auto data = std::make_unique<CInvoiceData>();
-        ReadInvoiceData(*doc, *data);
+        if (ReadInvoiceData(*doc, *data) == 0) return engine->RefuseJob(gbk::kMsgTooManyItems);
         InvoiceRecord record;
         PackInvoiceRecord(record, *data);
         // The job sets the copy kind of every copy; the host's value selects the mode.

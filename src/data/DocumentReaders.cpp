@@ -1,6 +1,7 @@
 #include "data/DocumentReaders.h"
 
 #include "common/GbkLiterals.h"
+#include "data/CheckItemTable.h"
 #include "data/FieldConversions.h"
 #include "data/InvoiceCheckData.h"
 #include "data/InvoiceData.h"
@@ -22,10 +23,13 @@ void ReadFen(const CPrintData &document, const char *key, int32_t &field) {
     if (const char *value = document.GetValue(key)) field = AmountToFen(value);
 }
 
+// The records hold 100 items; a document with more is refused as a whole rather than checked or
+// printed without its last items.
+bool FitsTheRecords(const CPrintData &document) { return document.CountRows() <= kMaxItems; }
+
 template <typename Holder>
 void ReadItems(const CPrintData &document, Holder &data) {
     for (int position = 0; position < document.CountRows(); ++position) {
-        // A full holder takes no further rows; walking the rest would only cost time.
         if (!data.AddItem(document.GetRowValue(position, gbk::kKeyItemName),
                           document.GetRowValue(position, gbk::kKeyItemQuantity),
                           document.GetRowValue(position, gbk::kKeyItemUnitPrice),
@@ -37,6 +41,7 @@ void ReadItems(const CPrintData &document, Holder &data) {
 }  // namespace
 
 int ReadInvoiceData(const CPrintData &document, CInvoiceData &data) {
+    if (!FitsTheRecords(document)) return 0;
     const PrintDataProperties &properties = document.Properties();
     data.NotReimbursable = properties.NotReimbursable;
     data.CopyMode = properties.CopyMode;
@@ -55,6 +60,7 @@ int ReadInvoiceData(const CPrintData &document, CInvoiceData &data) {
 }
 
 int ReadCheckData(const CPrintData &document, CInvoiceCheckData &data) {
+    if (!FitsTheRecords(document)) return 0;
     const PrintDataProperties &properties = document.Properties();
     data.IsRefund = properties.IsRefund;
     data.SingleInvoiceLimit = properties.SingleInvoiceLimit;

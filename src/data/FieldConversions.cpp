@@ -130,6 +130,13 @@ size_t CopyTextField(char *field, size_t fieldSize, const char *text) {
         length += width;
     }
     std::memcpy(field, text, length);
+    // The host's text is only ever text: a control byte would reach the printer as a command
+    // (ESC p opens the cash drawer, GS V cuts the form), so each one is printed as a space.
+    // GBK never uses them as the second byte of a character, so no character changes.
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(field[i]);
+        if (byte < 0x20 || byte == 0x7F) field[i] = ' ';
+    }
     return length;
 }
 

@@ -37,8 +37,9 @@ int32_t ReadDecimal(const char *text);
 
 // Copies text into a text field of fieldSize bytes (fieldSize - 1 bytes of text and a NUL) and
 // zero-fills the rest. A longer text is cut so that the field never ends in the first byte of a
-// two-byte character (a byte above 0x80 starts one). A null text leaves the field all zero.
-// Returns the number of text bytes copied.
+// two-byte character (a byte above 0x80 starts one). Control bytes (0x01..0x1F, 0x7F) are
+// copied as spaces, so a host's text never reaches the printer as a command. A null text leaves
+// the field all zero. Returns the number of text bytes copied.
 size_t CopyTextField(char *field, size_t fieldSize, const char *text);
 
 }  // namespace invoiceprint

@@ -96,6 +96,12 @@ int CBillPrinter::SendBytes(const void *data, int length) {
     return WriteToDevice(data, length, false);
 }
 
+int CBillPrinter::FlushDevice() {
+    if (deviceKind == DeviceStream) return deviceStream && deviceStream->Flush() ? 1 : 0;
+    if (deviceKind == DeviceSerial) return serialChannel && serialChannel->Flush().ok() ? 1 : 0;
+    return 0;
+}
+
 int CBillPrinter::WriteToDevice(const void *data, int length, bool clearBuffersOnShort) {
     if (length < 0 || (data == nullptr && length > 0)) return 0;
     if (deviceKind == DeviceStream) {

@@ -57,6 +57,11 @@ public:
     int IsTemplateLoaded() const { return templateLoaded; }
 
     // Print jobs (PrintJobs.cpp).
+    // Every job fails (0) with exactly one operator message, except a layout that fails without
+    // one, and returns 1 only when each of its sends succeeded. A job that could put no copy on
+    // the paper (no template loaded in the process, or an invoice template of 0 copies) sends
+    // nothing.
+    //
     // The invoice in its copies (copyMode 2: one copy of kind 2; else first, later copies). The
     // record is the host's and stays as it is.
     int PrintInvoice(const InvoiceRecord &record, uint8_t copyMode);
@@ -64,7 +69,11 @@ public:
     int PrintSummaryReport(const SummaryRecord &record);
     // One summary page: preamble, page, cut first when cutFirst is not 0, feed to the tear line.
     int PrintSummary(const SummaryRecord &record, int cutFirst);
+    // The page in paced chunks, then the feed to the tear line: 1 when all of it was sent.
     int SendPage(const uint8_t *data, int length);
+    // A job the host handed over that cannot be printed: shows message (GBK) with the stop icon,
+    // sends nothing and returns 0.
+    int RefuseJob(const char *message);
 
     // The invoice check (CheckItems.cpp) on the loaded template, in the page buffer: -1 when no
     // template is loaded, else as CheckInvoiceItems.
@@ -86,6 +95,12 @@ private:
     // flush is a failure); for the serial port, one write then a flush (a short count is a
     // failure, and then clearBuffersOnShort clears both driver buffers). Never throws.
     int WriteToDevice(const void *data, int length, bool clearBuffersOnShort);
+    // Waits for what the device holds to go out (a stream's flush, the serial port's bounded
+    // drain): 0 when the device is gone or does not take it.
+    int FlushDevice();
+    // The end of every job that feeds to the tear line: the feed, the pause a chunk gets, then the
+    // line asked again. 1 only when the printer was still there to take the end of the job.
+    int FinishAtTearLine(uint32_t pauseMs);
 
     std::array<uint8_t, kPageBufferSize> pageBuffer{};
     std::unique_ptr<CSerialChannel> serialChannel;

@@ -41,17 +41,36 @@ const char *LayoutFailureMessage(JobKind kind, int result) {
 
 int LineWidth() { return TheTemplate().invoice.lineWidth; }
 
+// Why a job would put nothing on the paper, or null when it can go ahead. The configuration is the
+// process's, so a template loaded through another object counts: only none at all stops a job.
+const char *NothingToPrint(JobKind kind) {
+    const PrintTemplate &loaded = TheTemplate();
+    if (loaded.loaded == 0) return gbk::kMsgNoTemplate;
+    if (kind == JobKind::Invoice && loaded.invoice.copyCount <= 0) return gbk::kMsgNoCopies;
+    return nullptr;
+}
+
 // A layout never reports more than it was given; clamp anyway so compaction stays in the buffer.
 int ClampToBuffer(int length) { return length > kPageBufferSize ? kPageBufferSize : length; }
 
 }  // namespace
 
+int CBillPrinter::RefuseJob(const char *message) {
+    env->OperatorMessage(message, 1);
+    return 0;
+}
+
 int CBillPrinter::PrintInvoice(const InvoiceRecord &record, uint8_t copyMode) {
+    // A job that cannot put a copy on the paper is refused before anything is sent, so a host
+    // never hears "printed" for a form the printer only fed.
+    if (const char *reason = NothingToPrint(JobKind::Invoice)) return RefuseJob(reason);
     return FinishJob(SendInvoiceCopies(record, copyMode));
 }
 
 int CBillPrinter::SendInvoiceCopies(const InvoiceRecord &record, uint8_t copyMode) {
-    SendJobPreamble();
+    // Every send of the job counts: a printer that is gone for the preamble or the cut, or goes
+    // before the last feed, has not printed the job.
+    if (!SendJobPreamble()) return RefuseJob(gbk::kMsgSendFailed);
     const int copies = TheTemplate().invoice.copyCount;
 
     // Each copy is the host's record with its own copy kind; nothing else of it changes.
@@ -61,34 +80,27 @@ int CBillPrinter::SendInvoiceCopies(const InvoiceRecord &record, uint8_t copyMod
             copy.CopyKind = kCopySingle;
         } else if (i == 0) {
             copy.CopyKind = kCopyFirst;
-            FeedAndCut();
+            if (!FeedAndCut()) return RefuseJob(gbk::kMsgSendFailed);
         } else {
             copy.CopyKind = kCopyLater;
         }
         pageBuffer.fill(0);
         const int composed = ComposeInvoicePage(copy, pageBuffer.data(), kPageBufferSize, 1);
         if (composed < 0) {
-            if (const char *message = LayoutFailureMessage(JobKind::Invoice, composed)) {
-                env->OperatorMessage(message, 1);
-            }
-            return 0;
+            const char *message = LayoutFailureMessage(JobKind::Invoice, composed);
+            return message != nullptr ? RefuseJob(message) : 0;
         }
         const int length = CompactPageLines(pageBuffer.data(), ClampToBuffer(composed), LineWidth());
-        if (length <= 0) {
-            env->OperatorMessage(gbk::kMsgPrintFailed, 1);
-            return 0;
-        }
-        if (!SendPage(pageBuffer.data(), length)) {
-            env->OperatorMessage(gbk::kMsgSendFailed, 1);
-            return 0;
-        }
+        if (length <= 0) return RefuseJob(gbk::kMsgPrintFailed);
+        if (!SendPage(pageBuffer.data(), length)) return RefuseJob(gbk::kMsgSendFailed);
         if (copyMode == kCopySingle) return 1;
     }
     return 1;
 }
 
 int CBillPrinter::PrintSummaryReport(const SummaryRecord &record) {
-    FeedDots(kSummaryLeadDots);
+    if (const char *reason = NothingToPrint(JobKind::Summary)) return RefuseJob(reason);
+    if (!FeedDots(kSummaryLeadDots)) return FinishJob(RefuseJob(gbk::kMsgSendFailed));
     return FinishJob(PrintSummary(record, 1));
 }
 
@@ -97,30 +109,23 @@ int CBillPrinter::FinishJob(int result) {
     // job had sent is the printer's as it would be on a line.
     if (deviceKind != DeviceStream || !deviceStream) return result;
     const bool ended = deviceStream->EndJob();
-    if (result == 1 && !ended) {
-        env->OperatorMessage(gbk::kMsgSendFailed, 1);
-        return 0;
-    }
+    if (result == 1 && !ended) return RefuseJob(gbk::kMsgSendFailed);
     return result;
 }
 
 int CBillPrinter::PrintSummary(const SummaryRecord &record, int cutFirst) {
-    SendJobPreamble();
+    if (const char *reason = NothingToPrint(JobKind::Summary)) return RefuseJob(reason);
+    if (!SendJobPreamble()) return RefuseJob(gbk::kMsgSendFailed);
     pageBuffer.fill(0);
     const int composed = ComposeSummaryPage(record, pageBuffer.data(), kPageBufferSize);
     if (composed < 0) {
-        if (const char *message = LayoutFailureMessage(JobKind::Summary, composed)) {
-            env->OperatorMessage(message, 1);
-        }
-        return 0;
+        const char *message = LayoutFailureMessage(JobKind::Summary, composed);
+        return message != nullptr ? RefuseJob(message) : 0;
     }
     // An empty report still goes out: the paper is cut and fed to the tear line.
     const int length = CompactPageLines(pageBuffer.data(), ClampToBuffer(composed), LineWidth());
-    if (cutFirst != 0) FeedAndCut();
-    if (!SendPage(pageBuffer.data(), length)) {
-        env->OperatorMessage(gbk::kMsgSendFailed, 1);
-        return 0;
-    }
+    if (cutFirst != 0 && !FeedAndCut()) return RefuseJob(gbk::kMsgSendFailed);
+    if (!SendPage(pageBuffer.data(), length)) return RefuseJob(gbk::kMsgSendFailed);
     return 1;
 }
 
@@ -134,8 +139,7 @@ int CBillPrinter::SendPage(const uint8_t *data, int length) {
         env->ReportProgress(offset + n, length);
         env->Pause(kChunkPauseMs);
     }
-    FeedBeforeTear();
-    return 1;
+    return FinishAtTearLine(kChunkPauseMs);
 }
 
 }  // namespace invoiceprint

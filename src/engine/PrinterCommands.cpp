@@ -114,15 +114,24 @@ int CBillPrinter::PrintLineRepeated(const char *text, int count) {
     std::string line(text != nullptr ? text : "");
     line.append(reinterpret_cast<const char *>(lineEnd.data()), static_cast<size_t>(lineEnd.length()));
 
-    FeedAndCut();
+    if (!FeedAndCut()) return 0;
     for (int i = 0; i < count; ++i) {
         // A printer that stops taking bytes ends the test print at once rather than reporting
         // lines it never printed.
         if (WriteToDevice(line.data(), static_cast<int>(line.size()), false) == 0) return 0;
         env->Pause(kTestLinePauseMs);
     }
-    FeedBeforeTear();
-    return 1;
+    return FinishAtTearLine(kTestLinePauseMs);
+}
+
+int CBillPrinter::FinishAtTearLine(uint32_t pauseMs) {
+    // The feed brings the form to the tear line; a printer that is gone by then has not delivered
+    // the job. Its write only says the line took the bytes: a printer that vanishes while taking
+    // them (a pseudo-terminal closed, a connection reset) is found by asking the line again once
+    // it has had the time it gets for every chunk.
+    if (!FeedBeforeTear()) return 0;
+    env->Pause(pauseMs);
+    return FlushDevice();
 }
 
 }  // namespace invoiceprint

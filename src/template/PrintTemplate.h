@@ -101,6 +101,9 @@ struct PrintTemplate {
     SummaryTemplate summaryLayout1;  // block 2: SummaryKind 0
     SummaryTemplate summaryLayout2;  // block 3: any other SummaryKind
     uint32_t detailStartRow;         // details.row as loaded
+    // 1 when a template text loaded into this configuration; 0 in the all-zero one the process
+    // starts with, which prints nothing. Whichever object loaded it, every object prints with it.
+    uint8_t loaded;
 };
 
 // The one configuration of the process.

@@ -201,6 +201,7 @@ int LoadTemplateText(const char *text, int length, PrintTemplate *target) {
             if (maxLines < kMinDetailLines || maxLines > kMaxDetailLines) return -1;
         }
     }
+    scratch->loaded = 1;
     *target = *scratch;
     return 0;
 }

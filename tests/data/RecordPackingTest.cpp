@@ -183,11 +183,10 @@ TEST(RecordPackingTest, RowsBecomeItemsUpToOneHundred) {
         d.AddRow(d.NewRow());
         AddRow(d, "x" ZHONG ZHONG ZHONG ZHONG ZHONG ZHONG ZHONG ZHONG ZHONG ZHONG, "1", "1", "1");
         for (int i = 3; i < 100; ++i) AddRow(d, ("item" + std::to_string(i)).c_str(), "1", "0.01", "0.01");
-        AddRow(d, "dropped", "1", "9", "9");
     });
-    ASSERT_EQ(document->GetRowCount(), 101);
+    ASSERT_EQ(document->GetRowCount(), 100);
     CInvoiceData data;
-    ReadInvoiceData(Inner(document), data);
+    ASSERT_EQ(ReadInvoiceData(Inner(document), data), 1);
     InvoiceRecord record;
     PackInvoiceRecord(record, data);
     ASSERT_EQ(record.ItemCount, 100);
@@ -219,6 +218,14 @@ TEST(RecordPackingTest, RowsBecomeItemsUpToOneHundred) {
     for (int i = 0; i < 100; ++i) ASSERT_EQ(full.AddItem("a", "1", "1", "1"), 1);
     EXPECT_EQ(full.AddItem("b", "1", "1", "1"), 0);
     EXPECT_EQ(full.GetItemCount(), 100);
+
+    // One row more than the records hold: the document is refused whole, not printed short.
+    AddRow(*document, "dropped", "1", "9", "9");
+    CInvoiceData over;
+    over.PayerName = "kept";
+    EXPECT_EQ(ReadInvoiceData(Inner(document), over), 0);
+    EXPECT_EQ(over.GetItemCount(), 0);
+    EXPECT_EQ(over.PayerName, "kept");
 }
 
 TEST(RecordPackingTest, CheckRecordAndItemList) {
@@ -229,10 +236,10 @@ TEST(RecordPackingTest, CheckRecordAndItemList) {
         d.SetProperty(InvoicePrintCumulativeIssued, 3);
         d.SetProperty(InvoicePrintInvoicesRemaining, 4);
         d.SetValue(gbk::kKeyMachineNo, "123");  // a check packs no header values
-        for (int i = 0; i < 101; ++i) AddRow(d, "a", "1", "1", "0.5");
+        for (int i = 0; i < 100; ++i) AddRow(d, "a", "1", "1", "0.5");
     });
     CInvoiceCheckData data;
-    ReadCheckData(Inner(document), data);
+    ASSERT_EQ(ReadCheckData(Inner(document), data), 1);
     EXPECT_EQ(data.IsRefund, 1);
     InvoiceCheckRecord record;
     std::memset(&record, 0x5A, sizeof record);
@@ -250,6 +257,12 @@ TEST(RecordPackingTest, CheckRecordAndItemList) {
     const CheckItem last = list.Items[99];
     EXPECT_EQ(last.Item.AmountFen, 50);
     EXPECT_EQ(last.EndsInvoice, 0);
+
+    AddRow(*document, "b", "1", "1", "0.5");
+    CInvoiceCheckData over;
+    EXPECT_EQ(ReadCheckData(Inner(document), over), 0);
+    EXPECT_EQ(over.ItemList().Count, 0);
+    EXPECT_EQ(over.IsRefund, 0) << "a refused document is not read at all";
 
     Document empty = MakeDocument([](IPrintData &) {});
     CInvoiceCheckData none;

@@ -252,16 +252,32 @@ TEST_F(PrintEndToEnd, SingleCopyMode) {
     ExpectGolden("invoice-single-copy.prn", wire);
 }
 
-TEST_F(PrintEndToEnd, NoCopiesSendsOnlyThePreamble) {
+TEST_F(PrintEndToEnd, ATemplateOfNoCopiesPrintsNothingAndSaysSo) {
     InvoiceOptions o;
     o.copies = 0;
     UseTemplate(o);
     OpenCapture();
     Document invoice(host->CreateInvoiceData());
     FillExampleInvoice(invoice);
-    EXPECT_EQ(host->PrintInvoice(invoice.get()), 1);
-    EXPECT_EQ(Wire(), kPreamble);
-    ExpectGolden("invoice-no-copies.prn", Wire());
+    EXPECT_EQ(host->PrintInvoice(invoice.get()), 0);
+    EXPECT_EQ(Wire(), "");
+    EXPECT_EQ(MessagesUtf8(), std::vector<std::string>{u8"打印模板的发票联数为0!/1"});
+}
+
+TEST_F(PrintEndToEnd, TheTemplateIsTheProcesssWhicheverObjectLoadedIt) {
+    // Loaded through one object, printed through another that never loaded one; then a failed
+    // load through the printing object leaves the process's template in force.
+    UseTemplate();
+    Host other;
+    ASSERT_EQ(other.Open("LPT:" + capture), 1);
+    Document invoice(other->CreateInvoiceData());
+    FillExampleInvoice(invoice);
+    EXPECT_EQ(other->PrintInvoice(invoice.get()), 1);
+    const std::string first = Wire();
+    EXPECT_EQ(other.Load(dir.Write("broken.ini", "no blocks here")), 0);
+    EXPECT_EQ(other->PrintInvoice(invoice.get()), 1);
+    EXPECT_EQ(Wire(), first + first);
+    EXPECT_TRUE(MessagesUtf8().empty());
 }
 
 TEST_F(PrintEndToEnd, SummaryOfEachKind) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,7 +55,10 @@ private:
             env_->events.push_back("write " + std::to_string(count));
             return inner_->Write(data, count);
         }
-        bool Flush() override { return inner_->Flush(); }
+        bool Flush() override {
+            env_->events.push_back("flush");
+            return inner_->Flush();
+        }
 
     private:
         PacingEnv *env_;
@@ -67,6 +71,7 @@ protected:
     void SetUp() override {
         saved_ = TheTemplate();
         std::memset(&TheTemplate(), 0, sizeof(PrintTemplate));
+        TheTemplate().loaded = 1;
         InvoiceTemplate &t = TheTemplate().invoice;
         t.lineWidth = 40;
         t.lineSpacing = 24;
@@ -100,10 +105,12 @@ TEST_F(PrintJobsTest, PageGoesOutInElevenByteChunksWithProgressAndAPauseAfterEac
     Open();
     const std::string page = "ABCDEFGHIJKLMNOPQRSTUVW";  // 23 bytes
     ASSERT_EQ(printer.SendPage(reinterpret_cast<const uint8_t *>(page.data()), 23), 1);
-    // The host hears of each chunk once it is out, and not of the feed that follows the page.
-    EXPECT_EQ(env.events, (std::vector<std::string>{"write 11", "progress 11/23", "pause 50", "write 11",
-                                                    "progress 22/23", "pause 50", "write 1", "progress 23/23",
-                                                    "pause 50", "write 3"}));
+    // The host hears of each chunk once it is out, and not of the feed that follows the page. The
+    // feed gets a chunk's pause too, and then the device is asked again whether it took the end.
+    EXPECT_EQ(env.events, (std::vector<std::string>{"write 11", "flush", "progress 11/23", "pause 50", "write 11",
+                                                    "flush", "progress 22/23", "pause 50", "write 1", "flush",
+                                                    "progress 23/23", "pause 50", "write 3", "flush", "pause 50",
+                                                    "flush"}));
     EXPECT_EQ(Wire(), page + kFeedBeforeTear);
 }
 
@@ -113,7 +120,7 @@ TEST_F(PrintJobsTest, EmptyPageAndClosedDevice) {
     Open();
     EXPECT_EQ(printer.SendPage(&byte, 0), 1);
     EXPECT_EQ(Wire(), kFeedBeforeTear);
-    EXPECT_TRUE(env.pauses().empty());
+    EXPECT_EQ(env.pauses(), std::vector<uint32_t>{50});  // after the feed only
     EXPECT_TRUE(env.progress().empty());
     printer.CloseDevice();
     EXPECT_EQ(printer.SendPage(&byte, 1), 0);
@@ -138,22 +145,111 @@ TEST_F(PrintJobsTest, ShortSerialChunkClearsBothBuffersAndEndsTheSend) {
     close(master);
 }
 
-TEST_F(PrintJobsTest, InvoiceWithNoCopiesSendsOnlyThePreamble) {
-    Open();
-    TheTemplate().invoice.copyCount = 0;
+// Places an element on one line of the page.
+void Place(TemplateElement &element, uint16_t col, uint16_t row, uint16_t width) {
+    element.col = col;
+    element.row = row;
+    element.lines = 1;
+    element.width = width;
+}
+
+// The tax number at the first row, so an invoice page holds " T".
+void PlaceTaxNo() { Place(TheTemplate().invoice.elements[ElementTaxNo - 1], 1, 1, 20); }
+
+// The summary's void count at row 2, column 2.
+void PlaceVoidCount() { Place(TheTemplate().summaryLayout1.elements[SummaryVoidCount - 1], 2, 2, 10); }
+
+TEST_F(PrintJobsTest, JobsThatWouldPrintNoCopyAreRefusedBeforeAnythingIsSent) {
+    PlaceTaxNo();
+    struct Case {
+        const char *what;
+        bool loaded;
+        int copyCount;
+        const char *invoiceMessage;
+        const char *summaryMessage;  // null: the summary prints
+    } cases[] = {
+        {"no template in the process", false, 3, gbk::kMsgNoTemplate, gbk::kMsgNoTemplate},
+        {"no template, all zero", false, 0, gbk::kMsgNoTemplate, gbk::kMsgNoTemplate},
+        {"a template of no copies", true, 0, gbk::kMsgNoCopies, nullptr},
+        {"a negative copy count", true, -1, gbk::kMsgNoCopies, nullptr},
+    };
     InvoiceRecord record{};
-    record.CopyKind = 1;
+    std::strcpy(record.TaxNo, "T");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TheTemplate().loaded = c.loaded ? 1 : 0;
+        TheTemplate().invoice.copyCount = c.copyCount;
+        for (uint8_t copyMode : {1, 2}) {
+            Open();
+            env.ClearRecords();
+            EXPECT_EQ(printer.PrintInvoice(record, copyMode), 0);
+            EXPECT_EQ(Messages(), std::vector<std::string>{Message(c.invoiceMessage)});
+            EXPECT_EQ(Wire(), "");
+            printer.CloseDevice();
+        }
+        Open();
+        env.ClearRecords();
+        EXPECT_EQ(printer.PrintSummaryReport(summary), c.summaryMessage ? 0 : 1);
+        if (c.summaryMessage) {
+            EXPECT_EQ(Messages(), std::vector<std::string>{Message(c.summaryMessage)});
+            EXPECT_EQ(Wire(), "");
+            EXPECT_EQ(printer.PrintSummary(summary, 1), 0);
+            EXPECT_EQ(Wire(), "");
+        } else {
+            EXPECT_TRUE(Messages().empty());
+            EXPECT_EQ(Wire(), "\x1B\x4A\x6C" + kPreamble + kCut + kFeedBeforeTear);
+        }
+        printer.CloseDevice();
+    }
+    // One copy is enough.
+    TheTemplate().loaded = 1;
+    TheTemplate().invoice.copyCount = 1;
+    Open();
+    env.ClearRecords();
     EXPECT_EQ(printer.PrintInvoice(record, 1), 1);
-    EXPECT_EQ(Wire(), kPreamble);
+    EXPECT_EQ(Wire(), kPreamble + kCut + " T\n" + kFeedBeforeTear);
     EXPECT_TRUE(Messages().empty());
 }
 
+// A printer that takes the first n bytes of a job and then no more, for every n short of the
+// whole job: the job fails with the one send message wherever the bytes stop (the preamble, the
+// cut, any chunk of the page, the last feed), and the printer got exactly those n bytes.
+TEST_F(PrintJobsTest, EveryBytePositionWhereThePrinterGoesFailsTheJobOnce) {
+    PlaceTaxNo();
+    TheTemplate().invoice.copyCount = 2;
+    PlaceVoidCount();
+    summary.VoidCount = 3;
+    InvoiceRecord record{};
+    std::strcpy(record.TaxNo, "T");
+    const std::string page = " T\n" + kFeedBeforeTear;
+    struct Job {
+        const char *what;
+        std::string wire;
+        std::function<int()> run;
+    } jobs[] = {
+        {"two copies", kPreamble + kCut + page + page, [&] { return printer.PrintInvoice(record, 1); }},
+        {"single copy", kPreamble + page, [&] { return printer.PrintInvoice(record, 2); }},
+        {"summary report", "\x1B\x4A\x6C" + kPreamble + kCut + " \n  3\n" + kFeedBeforeTear,
+         [&] { return printer.PrintSummaryReport(summary); }},
+    };
+    for (const Job &job : jobs) {
+        for (size_t n = 0; n <= job.wire.size(); ++n) {
+            SCOPED_TRACE(std::string(job.what) + ", printer gone after " + std::to_string(n) + " bytes");
+            Open();
+            env.ClearRecords();
+            env.AcceptOnly(n);
+            const bool whole = n == job.wire.size();
+            EXPECT_EQ(job.run(), whole ? 1 : 0);
+            EXPECT_EQ(Messages(), whole ? std::vector<std::string>{} : std::vector<std::string>{Message(gbk::kMsgSendFailed)});
+            EXPECT_EQ(Hex(Wire()), Hex(job.wire.substr(0, n)));
+            env.AcceptOnly(SIZE_MAX);
+            printer.CloseDevice();
+        }
+    }
+}
+
 TEST_F(PrintJobsTest, CopiesAreLimitedToThreeAndOnlyTheFirstIsCut) {
-    TemplateElement &taxNo = TheTemplate().invoice.elements[ElementTaxNo - 1];
-    taxNo.col = 1;
-    taxNo.row = 1;
-    taxNo.lines = 1;
-    taxNo.width = 20;
+    PlaceTaxNo();
     const std::string page = " T\n" + kFeedBeforeTear;
     struct Case {
         int copyCount;
@@ -208,15 +304,11 @@ TEST_F(PrintJobsTest, EmptyInvoicePageFailsThePrint) {
 
 TEST_F(PrintJobsTest, SummaryWireOrder) {
     Open();
-    TemplateElement &count = TheTemplate().summaryLayout1.elements[SummaryVoidCount - 1];
-    count.col = 2;
-    count.row = 2;
-    count.lines = 1;
-    count.width = 10;
+    PlaceVoidCount();
     summary.VoidCount = 3;
     EXPECT_EQ(printer.PrintSummary(summary, 1), 1);
     EXPECT_EQ(Wire(), kPreamble + kCut + " \n  3\n" + kFeedBeforeTear);
-    EXPECT_EQ(env.pauses(), std::vector<uint32_t>{50});
+    EXPECT_EQ(env.pauses(), (std::vector<uint32_t>{50, 50}));  // the one chunk, the feed
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -259,9 +351,14 @@ TEST_F(PrintJobsTest, SummaryFailuresTellTheOperator) {
     }
 }
 
-TEST_F(PrintJobsTest, SummaryOnAClosedDevice) {
+TEST_F(PrintJobsTest, JobsOnAClosedDeviceFailOnce) {
     EXPECT_EQ(printer.PrintSummary(summary, 1), 0);
-    EXPECT_EQ(Messages(), std::vector<std::string>{Message(gbk::kMsgSendFailed)});
+    EXPECT_EQ(printer.PrintSummaryReport(summary), 0);
+    PlaceTaxNo();
+    InvoiceRecord record{};
+    std::strcpy(record.TaxNo, "T");
+    EXPECT_EQ(printer.PrintInvoice(record, 1), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>(3, Message(gbk::kMsgSendFailed)));
 }
 
 }  // namespace

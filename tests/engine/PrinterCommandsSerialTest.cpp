@@ -121,10 +121,10 @@ TEST_F(PrinterCommandsOnSerial, ShortSerialWriteEndsTheRepeatedLine) {
     RecordingEnv env;
     CBillPrinter printer(&env);
     ASSERT_EQ(printer.OpenDevice(line_.deviceName()), 1);
-    env.LimitWrites(3);  // every write comes back short; the cut's result is not consulted
+    env.LimitWrites(3);  // every write comes back short, the cut's first
     EXPECT_EQ(printer.PrintLineRepeated("ABCDEF", 4), 0);
     EXPECT_TRUE(env.pauses().empty());
-    EXPECT_EQ(env.CountCalls("Serial.Write"), 2);  // the cut, then the first line
+    EXPECT_EQ(env.CountCalls("Serial.Write"), 1);  // the cut, and no line after it
 }
 
 TEST_F(PrinterCommandsOnSerial, RepeatedLinesArriveAPauseApart) {

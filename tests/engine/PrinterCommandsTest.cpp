@@ -228,15 +228,17 @@ TEST_F(PrinterCommandsOnFile, RepeatedLinePausesAfterEachLine) {
 
     EXPECT_EQ(printer_.PrintLineRepeated("0123456789", 0), 1);
     EXPECT_EQ(Hex(Sent()), Hex(cut + tear));
-    EXPECT_TRUE(env_.pauses().empty());
+    EXPECT_EQ(env_.pauses(), std::vector<uint32_t>{150});  // the feed's, before the line is asked again
+    env_.ClearRecords();
 
     EXPECT_EQ(printer_.PrintLineRepeated("0123456789", -4), 1);
     EXPECT_EQ(Hex(Sent()), Hex(cut + tear));
+    env_.ClearRecords();
 
     std::string gbkLine = jobfixtures::Gbk("测试 AB");
     EXPECT_EQ(printer_.PrintLineRepeated(gbkLine.c_str(), 3), 1);
     EXPECT_EQ(Hex(Sent()), Hex(cut + gbkLine + lineEnd + gbkLine + lineEnd + gbkLine + lineEnd + tear));
-    EXPECT_EQ(env_.pauses(), (std::vector<uint32_t>{150, 150, 150}));
+    EXPECT_EQ(env_.pauses(), (std::vector<uint32_t>{150, 150, 150, 150}));
 }
 
 TEST_F(PrinterCommandsOnFile, RepeatedLineStopsAtAFailedWrite) {
@@ -249,6 +251,18 @@ TEST_F(PrinterCommandsOnFile, RepeatedLineStopsAtAFailedWrite) {
     env_.LimitWrites(2);  // every write comes back short
     EXPECT_EQ(printer_.PrintLineRepeated("abc", 5), 0);
     EXPECT_TRUE(env_.pauses().empty());
+    env_.LimitWrites(UINT32_MAX);
+    Sent();
+
+    // The printer gone after n bytes, for every n: the cut and the last feed count as the lines do.
+    const std::string whole = Bytes({0x1D, 0x56, 0x42, 0x1E}) + "abc" + Bytes({0x1B, 0x64, 0x01}) + "abc" +
+                              Bytes({0x1B, 0x64, 0x01}) + Bytes({0x1B, 0x4A, 0x78});
+    for (size_t n = 0; n <= whole.size(); ++n) {
+        env_.AcceptOnly(n);
+        EXPECT_EQ(printer_.PrintLineRepeated("abc", 2), n == whole.size() ? 1 : 0) << n;
+        EXPECT_EQ(Hex(Sent()), Hex(whole.substr(0, n))) << n;
+    }
+    env_.AcceptOnly(SIZE_MAX);
 }
 
 TEST_F(PrinterCommandsOnFile, FailedSendsReturnZeroAndOnlyInitializeTellsTheOperator) {

@@ -24,7 +24,7 @@ public:
     PlatformStatus Write(const void *data, uint32_t count, uint32_t *written) override {
         *written = 0;
         return Pass(EnvCall::SerialWrite,
-                    [&] { return inner_->Write(data, std::min(count, env_->writeLimit()), written); });
+                    [&] { return inner_->Write(data, static_cast<uint32_t>(env_->AllowWrite(count)), written); });
     }
     PlatformStatus Drain() override {
         return Pass(EnvCall::SerialDrain, [&] { return inner_->Drain(); });
@@ -56,7 +56,7 @@ public:
     size_t Write(const void *data, size_t count) override {
         env_->Record(EnvCall::StreamWrite);
         if (!env_->FaultFor(EnvCall::StreamWrite).ok()) return 0;
-        return inner_->Write(data, std::min<size_t>(count, env_->writeLimit()));
+        return inner_->Write(data, env_->AllowWrite(count));
     }
     bool Flush() override {
         env_->Record(EnvCall::StreamFlush);

@@ -13,7 +13,9 @@
 #ifndef INVOICEPRINT_TESTS_SUPPORT_RECORDINGENV_H
 #define INVOICEPRINT_TESTS_SUPPORT_RECORDINGENV_H
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,6 +87,9 @@ public:
     // Every serial and stream write accepts at most maxBytes of each call; a very large value
     // removes the cap.
     void LimitWrites(uint32_t maxBytes) { writeLimit_ = maxBytes; }
+    // From now on the devices take totalBytes more in all, then every write comes back short, as
+    // a printer that is unplugged after that many bytes; SIZE_MAX removes the budget.
+    void AcceptOnly(size_t totalBytes) { budget_ = totalBytes; }
     // From now on call throws instead of running: a std::runtime_error, or std::bad_alloc as when
     // memory runs out. StopThrowing removes it.
     enum class Thrown { RuntimeError, BadAlloc };
@@ -103,6 +108,12 @@ public:
     void ThrowIfAsked(EnvCall call) const;
     PlatformStatus FaultFor(EnvCall call) const { return {faults_[static_cast<int>(call)], 0}; }
     uint32_t writeLimit() const { return writeLimit_; }
+    // What a write of count bytes may pass on, after the cap and the budget; taken from the budget.
+    size_t AllowWrite(size_t count) {
+        const size_t allowed = std::min({count, static_cast<size_t>(writeLimit_), budget_});
+        if (budget_ != SIZE_MAX) budget_ -= allowed;
+        return allowed;
+    }
     void RememberLineSettings(const SerialLineSettings &s) { lastLineSettings_ = s; }
     void RememberTimeouts(const SerialTimeouts &t) { lastTimeouts_ = t; }
 
@@ -113,6 +124,7 @@ private:
     std::vector<std::string> calls_;
     std::array<PlatformError, kEnvCallCount> faults_{};
     uint32_t writeLimit_ = UINT32_MAX;
+    size_t budget_ = SIZE_MAX;
     bool throwing_ = false;
     EnvCall throwFrom_ = EnvCall::ProbeDevice;
     Thrown thrown_ = Thrown::RuntimeError;

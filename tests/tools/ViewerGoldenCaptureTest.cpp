@@ -55,7 +55,6 @@ TEST(ViewerGoldenCapture, MainCapturesHoldTheirHandWrittenCommands) {
         std::string ends;
     };
     const Case cases[] = {
-        {"invoice-no-copies", preamble, {}, preamble},
         {"invoice-single-copy", preamble + title.substr(0, 12), {title + commandRow}, feed144},
         {"invoice-three-copies", preamble + cutAndFeed24, {title + commandRow}, feed144},
         // 发票汇总(按卷) at the head of the roll summary.
