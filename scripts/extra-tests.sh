@@ -2,7 +2,7 @@
 # Run by scripts/setup.sh test before the normal test run (which has just built build/):
 #  1. the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (every
 #     report fatal, libstdc++ assertions on) in build-asan/;
-#  2. the end-to-end tests and the C interface test of build/ under valgrind memcheck, where any
+#  2. the end-to-end tests and the C interface tests of build/ under valgrind memcheck, where any
 #     error or leak fails;
 #  3. the Windows builds (build-win64/, build-win32/) and their tests under Wine.
 # Usage: scripts/extra-tests.sh [sanitizer build dir] [normal build dir]
@@ -40,6 +40,11 @@ if [ -x "$build_dir/tests/c_interface_test" ]; then
              "$PWD" "$build_dir/tests/c_interface_fallback"
 else
     echo "no C interface test built"
+fi
+if [ -x "$build_dir/tests/c_job_results_test" ]; then
+    valgrind --quiet --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect,possible \
+             --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes \
+             "$build_dir/tests/c_job_results_test"
 fi
 
 echo "== Windows builds and their tests under Wine"

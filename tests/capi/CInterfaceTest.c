@@ -9,22 +9,14 @@
  * Exit status 0 when every check passed; each failure is reported with its line. */
 #include "invoiceprint/invoiceprint.h"
 
+#include "CChecks.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-static int failures = 0;
-
-#define CHECK(condition)                                                         \
-    do {                                                                         \
-        if (!(condition)) {                                                      \
-            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-            ++failures;                                                          \
-        }                                                                        \
-    } while (0)
 
 static const char *tool, *library, *sourceDir, *fallbackHost;
 static char workDir[512];
@@ -522,13 +514,5 @@ int main(int argc, char **argv) {
     JobMatchesTheCppHost("summary", "summary.json", invoiceprint_create_summary_data, FillExampleSummary,
                          invoiceprint_print_summary);
 
-    if (failures == 0) {
-        char command[600];
-        snprintf(command, sizeof command, "rm -rf '%s'", workDir);
-        if (system(command) != 0) fprintf(stderr, "could not remove %s\n", workDir);
-        printf("c_interface_test: all checks passed\n");
-        return 0;
-    }
-    fprintf(stderr, "c_interface_test: %d checks failed; files kept in %s\n", failures, workDir);
-    return 1;
+    return FinishChecks("c_interface_test", workDir);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -126,6 +127,29 @@ TEST(FieldConversionsTest, CopyTextFieldNeverEndsInHalfACharacter) {
     char field[3] = {1, 2, 3};
     EXPECT_EQ(CopyTextField(field, sizeof field, nullptr), 0u);
     EXPECT_EQ(std::string(field, 3), std::string(3, '\0'));
+}
+
+TEST(FieldConversionsTest, CopyTextFieldTurnsEveryControlByteIntoASpace) {
+    // Each byte on its own, first, inside and last: 0x01..0x1F and 0x7F become a space, every
+    // other byte stays (0x20, 0x7E, and 0x80 and above with what follows them).
+    for (int b = 1; b <= 0xFF; ++b) {
+        const char byte = static_cast<char>(b);
+        const bool control = b < 0x20 || b == 0x7F;
+        const bool lead = b > 0x80;
+        for (const std::string &text : {std::string(1, byte) + "ab", "a" + std::string(1, byte) + "b",
+                                        "ab" + std::string(1, byte)}) {
+            char field[8];
+            const size_t copied = CopyTextField(field, sizeof field, text.c_str());
+            std::string expected = text;
+            if (control) std::replace(expected.begin(), expected.end(), byte, ' ');
+            // A first byte at the very end has no second: it stays out.
+            if (lead && text.back() == byte) expected.pop_back();
+            EXPECT_EQ(std::string(field, copied), expected) << "byte " << b << " in \"" << text << "\"";
+        }
+    }
+    // In a character's place: ESC after a first byte is no second byte of GBK, and goes as well.
+    char field[8];
+    EXPECT_EQ(std::string(field, CopyTextField(field, sizeof field, "\xB8\x1Bp")), "\xB8 p");
 }
 
 }  // namespace

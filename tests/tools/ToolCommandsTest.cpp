@@ -83,6 +83,21 @@ TEST_F(ToolCommandsTest, CheckReportsTheInvoiceBreaksWithoutAPrinter) {
     const auto refund = Run({"check", "refund.json", "--template", kFixed});
     EXPECT_EQ(refund.status, 1);
     EXPECT_TRUE(Contains(refund.out, "error code: 5\nmessage: 商品条目合计金额超出退票累计限额")) << refund.out;
+
+    // 100 items of 1.00 pass; a 101st of 99999.00, which alone fails with error 4, makes the list
+    // longer than the library holds: refused as a whole, never passed with the last item unchecked.
+    std::string rows;
+    for (int i = 0; i < 100; ++i) rows += std::string(i ? "," : "") + R"({"名称": "纸", "金额": "1.00"})";
+    const std::string limits =
+        R"("properties": {"SingleInvoiceLimit": 100000, "CumulativeLimit": 100000000, "InvoicesRemaining": 100})";
+    WriteFile(dir_.File("100.json"), "{\"rows\": [" + rows + "], " + limits + "}");
+    WriteFile(dir_.File("101.json"), "{\"rows\": [" + rows + R"(, {"名称": "贵重品", "金额": "99999.00"}], )" + limits + "}");
+    const auto hundred = Run({"check", "100.json", "--template", kFixed});
+    EXPECT_EQ(hundred.status, 0) << hundred.err;
+    EXPECT_TRUE(Contains(hundred.out, "check: passed\nerror code: 0\nitems: 100\ninvoices: 17\n")) << hundred.out;
+    const auto over100 = Run({"check", "101.json", "--template", kFixed});
+    EXPECT_EQ(over100.status, 1);
+    EXPECT_EQ(over100.out, "check: failed\nerror code: 3\nmessage: 商品数目非法\n");
 }
 
 TEST_F(ToolCommandsTest, DeviceCommandsSendTheirBytes) {

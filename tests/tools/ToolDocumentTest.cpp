@@ -45,7 +45,7 @@ TEST(ToolDocumentTest, WarnsAboutWhatTheKindDoesNotRead) {
     EXPECT_NE(document.warnings[3].find("\"IsRefund\" is not read by a summary document"), std::string::npos);
 }
 
-TEST(ToolDocumentTest, WarnsThatRowsAfterTheHundredthAreDropped) {
+TEST(ToolDocumentTest, WarnsThatADocumentOfMoreThanAHundredRowsIsRefused) {
     std::string rows;
     for (int i = 0; i < 101; ++i) rows += std::string(i ? "," : "") + R"({"名称": "x"})";
     HostDocument document;
@@ -53,7 +53,7 @@ TEST(ToolDocumentTest, WarnsThatRowsAfterTheHundredthAreDropped) {
     ASSERT_TRUE(ParseHostDocument("{\"rows\": [" + rows + "]}", "c.json", DocumentKind::Check, &document, &error));
     EXPECT_EQ(document.rows.size(), 101u);
     ASSERT_EQ(document.warnings.size(), 1u);
-    EXPECT_NE(document.warnings[0].find("101 rows: the library reads the first 100"), std::string::npos);
+    EXPECT_EQ(document.warnings[0], "c.json: 101 rows: the library holds 100 items and refuses the document");
 }
 
 TEST(ToolDocumentTest, RefusesWhatTheLibraryWouldMisread) {

@@ -518,7 +518,7 @@ int RunCheck(const CommandLine &line, std::ostream &out, std::ostream &err) {
     const int code = printer->GetErrorCode();
     const std::string message = GbkToUtf8Text(printer->GetErrorText());
 
-    // The library keeps the breaks of the first 100 items; later rows are not checked.
+    // The library keeps the breaks of 100 items; a document of more fails the check (error 3).
     const int items = std::min(data.get()->GetRowCount(), 100);
     const auto invoices = passed == 1 ? InvoiceGroups(data.get(), items) : std::vector<std::pair<int, int>>();
     if (line.json) {

@@ -171,8 +171,8 @@ public:
                     if (!Pairs(row, "row " + std::to_string(index), &out_->rows.back(), kRowKeys)) return false;
                 }
                 if (kind_ != DocumentKind::Summary && index > kLibraryItemLimit) {
-                    out_->warnings.push_back(source_ + ": " + std::to_string(index) + " rows: the library reads the first " +
-                                             std::to_string(kLibraryItemLimit) + " and drops the rest");
+                    out_->warnings.push_back(source_ + ": " + std::to_string(index) + " rows: the library holds " +
+                                             std::to_string(kLibraryItemLimit) + " items and refuses the document");
                 }
                 if (kind_ == DocumentKind::Summary && index > 0) {
                     out_->warnings.push_back(source_ + ": rows are not read by a summary document");

@@ -125,7 +125,6 @@ TEST_F(DllEndToEnd, GoldenCapturesOnAnLptFile) {
     const Case cases[] = {
         {"invoice-three-copies.prn", 3, [](Host &h) { return h.PrintExampleInvoice(); }},
         {"invoice-single-copy.prn", 3, [](Host &h) { return h.PrintExampleInvoice(2); }},
-        {"invoice-no-copies.prn", 0, [](Host &h) { return h.PrintExampleInvoice(); }},
         {"summary-kind0.prn", 3, [](Host &h) { return h.PrintExampleSummary(0); }},
         {"summary-kind1.prn", 3, [](Host &h) { return h.PrintExampleSummary(1); }},
     };
@@ -143,6 +142,20 @@ TEST_F(DllEndToEnd, GoldenCapturesOnAnLptFile) {
         EXPECT_TRUE(ReadFile(capture) == golden) << c.golden << " differs from the shared library's capture";
     }
     EXPECT_TRUE(e2e::OperatorMessages().empty());
+
+    // A template of no copies prints nothing, and says so.
+    Host host;
+    InvoiceOptions o;
+    o.copies = 0;
+    ASSERT_EQ(host.Command(InvoicePrintLoadTemplate, dir.Write("form.ini", InvoiceTemplate(o))), 1);
+    const std::string capture = dir.Write("capture.prn", "");
+    ASSERT_EQ(host.Open("LPT:" + capture), 1);
+    EXPECT_EQ(host.PrintExampleInvoice(), 0);
+    host.Command(InvoicePrintCloseDevice);
+    EXPECT_EQ(ReadFile(capture), "");
+    ASSERT_EQ(e2e::OperatorMessages().size(), 1u);
+    EXPECT_EQ(e2e::OperatorMessages()[0].gbkText,
+              "\xB4\xF2\xD3\xA1\xC4\xA3\xB0\xE5\xB5\xC4\xB7\xA2\xC6\xB1\xC1\xAA\xCA\xFD\xCE\xAA" "0!" /* 打印模板的发票联数为0! */);
 }
 
 TEST_F(DllEndToEnd, LptFileIsHeldUnsharedAndMustExist) {
