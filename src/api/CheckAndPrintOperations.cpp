@@ -16,8 +16,6 @@ namespace invoiceprint {
 
 namespace {
 
-constexpr int kCheckNoTemplate = -1;
-constexpr int kCheckItemCount = -3;
 constexpr int kCheckGeneralError = -6;
 
 struct CheckOutcome {
@@ -31,12 +29,9 @@ CheckOutcome RunCheck(CBillPrinter &engine, IPrintData *document) {
     CPrintData *doc = FindLiveDocument(document);
     if (doc == nullptr) return outcome;
     CInvoiceCheckData data;
-    if (ReadCheckData(*doc, data) == 0) {
-        // More items than a check holds: a wrong item count, once a template is there to check
-        // against (no template is told first, as for any other list).
-        outcome.result = engine.IsTemplateLoaded() ? kCheckItemCount : kCheckNoTemplate;
-        return outcome;
-    }
+    // A document of more rows than a check holds is read as no items at all, which the check
+    // refuses as a wrong item count (error 3) after its test for a template.
+    ReadCheckData(*doc, data);
     InvoiceCheckRecord record;
     PackCheckRecord(record, data);
     outcome.isRefund = data.IsRefund != 0;

@@ -214,7 +214,7 @@ TEST_F(PrintJobsTest, JobsThatWouldPrintNoCopyAreRefusedBeforeAnythingIsSent) {
 // A printer that takes the first n bytes of a job and then no more, for every n short of the
 // whole job: the job fails with the one send message wherever the bytes stop (the preamble, the
 // cut, any chunk of the page, the last feed), and the printer got exactly those n bytes.
-TEST_F(PrintJobsTest, EveryBytePositionWhereThePrinterGoesFailsTheJobOnce) {
+TEST_F(PrintJobsTest, APrinterGoneAtAnyByteOrRefusingAnyOneWriteFailsTheJobOnce) {
     PlaceTaxNo();
     TheTemplate().invoice.copyCount = 2;
     PlaceVoidCount();
@@ -243,6 +243,26 @@ TEST_F(PrintJobsTest, EveryBytePositionWhereThePrinterGoesFailsTheJobOnce) {
             EXPECT_EQ(Messages(), whole ? std::vector<std::string>{} : std::vector<std::string>{Message(gbk::kMsgSendFailed)});
             EXPECT_EQ(Hex(Wire()), Hex(job.wire.substr(0, n)));
             env.AcceptOnly(SIZE_MAX);
+            printer.CloseDevice();
+        }
+        // One write refused and every other taken, as by a printer that stalls a moment: the job
+        // ends at that write, whichever it is (the lead feed and the cut as much as a page), and
+        // writes nothing after it.
+        Open();
+        env.ClearRecords();
+        ASSERT_EQ(job.run(), 1);
+        const int writes = env.CountCalls("Stream.Write");
+        printer.CloseDevice();
+        for (int k = 0; k < writes; ++k) {
+            SCOPED_TRACE(std::string(job.what) + ", write " + std::to_string(k) + " of " + std::to_string(writes) +
+                         " refused");
+            Open();
+            env.ClearRecords();
+            env.RefuseWrite(k);
+            EXPECT_EQ(job.run(), 0);
+            EXPECT_EQ(Messages(), std::vector<std::string>{Message(gbk::kMsgSendFailed)});
+            EXPECT_EQ(env.CountCalls("Stream.Write"), k + 1);
+            env.RefuseWrite(-1);
             printer.CloseDevice();
         }
     }

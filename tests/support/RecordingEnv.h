@@ -90,6 +90,10 @@ public:
     // From now on the devices take totalBytes more in all, then every write comes back short, as
     // a printer that is unplugged after that many bytes; SIZE_MAX removes the budget.
     void AcceptOnly(size_t totalBytes) { budget_ = totalBytes; }
+    // The write at index from now (0: the next; serial and stream writes counted together) takes
+    // no byte, once, and every other write is taken, as from a printer that stalls a moment; -1
+    // removes it.
+    void RefuseWrite(int index) { refuseAt_ = index; }
     // From now on call throws instead of running: a std::runtime_error, or std::bad_alloc as when
     // memory runs out. StopThrowing removes it.
     enum class Thrown { RuntimeError, BadAlloc };
@@ -108,8 +112,10 @@ public:
     void ThrowIfAsked(EnvCall call) const;
     PlatformStatus FaultFor(EnvCall call) const { return {faults_[static_cast<int>(call)], 0}; }
     uint32_t writeLimit() const { return writeLimit_; }
-    // What a write of count bytes may pass on, after the cap and the budget; taken from the budget.
+    // What a write of count bytes may pass on, after the refusal, the cap and the budget; taken from
+    // the budget.
     size_t AllowWrite(size_t count) {
+        if (refuseAt_ >= 0 && refuseAt_-- == 0) return 0;
         const size_t allowed = std::min({count, static_cast<size_t>(writeLimit_), budget_});
         if (budget_ != SIZE_MAX) budget_ -= allowed;
         return allowed;
@@ -125,6 +131,7 @@ private:
     std::array<PlatformError, kEnvCallCount> faults_{};
     uint32_t writeLimit_ = UINT32_MAX;
     size_t budget_ = SIZE_MAX;
+    int refuseAt_ = -1;
     bool throwing_ = false;
     EnvCall throwFrom_ = EnvCall::ProbeDevice;
     Thrown thrown_ = Thrown::RuntimeError;
