@@ -1,28 +1,34 @@
 #include "CaptureSummary.h"
 
-#include "EscPosDecoder.h"
-#include "PaperModel.h"
-
 namespace invoiceprint {
 namespace {
 
-std::string Counted(size_t n, const char *one, const char *many) {
+std::string Counted(uint64_t n, const char *one, const char *many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
 
-CaptureSummary SummarizeCapture(const std::string &bytes) {
+PaperLimits SummaryLimits() {
+    PaperLimits limits;
+    // No form is kept (their number starts past any count), and no run of unknown bytes.
+    limits.firstForm = limits.lastForm = 1 << 30;
+    limits.maxGlyphs = 0;
+    limits.maxUnknown = 0;
+    return limits;
+}
+
+CaptureSummary SummarizePaper(const Paper &paper, uint64_t bytes) {
     CaptureSummary summary;
-    summary.bytes = bytes.size();
-    const std::vector<EscPosEvent> events = DecodeEscPos(bytes);
-    for (const EscPosEvent &event : events) {
-        if (event.kind == EscPosKind::Cut) ++summary.cuts;
-    }
-    const Paper paper = SimulatePaper(events);
-    summary.forms = paper.forms.size();
-    summary.unknown = paper.unknown.size();
+    summary.bytes = bytes;
+    summary.forms = static_cast<size_t>(paper.formCount);
+    summary.cuts = static_cast<size_t>(paper.cutCount);
+    summary.unknown = paper.unknown.size() + paper.unknownNotKept;
     return summary;
+}
+
+CaptureSummary SummarizeCapture(const std::string &bytes) {
+    return SummarizePaper(SimulateCapture(bytes, SummaryLimits()), bytes.size());
 }
 
 std::string DescribeCaptureSummary(const CaptureSummary &summary) {

@@ -2,11 +2,17 @@
 // ends, and the ESC/POS commands the library and its templates' command rows send. Bytes that are
 // not understood become Unknown events carrying their offset, so they can be reported and are
 // never printed as if they were text.
+//
+// The decoder is fed as the bytes come (CEscPosStreamDecoder) and keeps only a command not yet
+// complete, so a capture of any size is decoded in bounded memory: a run of text or of stray
+// bytes longer than kMaxEventBytes is handed on in pieces of at most that many bytes (a GBK pair
+// is never split), which changes nothing on the paper.
 #ifndef INVOICEPRINT_TOOLS_VIEWER_ESCPOSDECODER_H
 #define INVOICEPRINT_TOOLS_VIEWER_ESCPOSDECODER_H
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,7 +36,10 @@ enum class EscPosKind {
     HanziSpacing,      // FS S l r                a = left, b = right motion units
     MarkPosition,      // GS ( F 4 0 a m nL nH    a = a, b = m, c = nL + 256 * nH
     Cut,               // GS V m / GS V m n       a = m, b = n (0 for the forms without n)
-    StatusRequest,     // DLE EOT n, DLE ENQ n    a = n; no effect on the paper
+    StatusRequest,     // DLE EOT n, DLE ENQ n    a = n; no effect on the paper (the real-time
+                       //                         requests, answered at once: DLE EOT)
+    TransmitStatus,    // GS r n                  a = n; no effect on the paper (answered when
+                       //                         the printer reaches it in its input)
     Unknown,           // bytes not understood; text says what was wrong
 };
 
@@ -42,6 +51,29 @@ struct EscPosEvent {
     int b = 0;
     int c = 0;
     std::string text;    // Unknown only: a short English reason
+};
+
+// The most bytes one Text or Unknown event holds.
+constexpr size_t kMaxEventBytes = 4096;
+
+// The decoder fed piece by piece. Each event goes to the sink as soon as it is complete (a run
+// of stray bytes as soon as something else follows it, or it reaches kMaxEventBytes); Finish
+// ends the stream, reporting a command it cuts off. The events, their bytes and their offsets
+// are the same however the stream is divided among the calls to Feed.
+class CEscPosStreamDecoder {
+public:
+    using Sink = std::function<void(const EscPosEvent &)>;
+    explicit CEscPosStreamDecoder(Sink sink);
+    ~CEscPosStreamDecoder();
+    CEscPosStreamDecoder(const CEscPosStreamDecoder &) = delete;
+    CEscPosStreamDecoder &operator=(const CEscPosStreamDecoder &) = delete;
+
+    void Feed(const char *data, size_t size);
+    void Finish();
+
+private:
+    class CImpl;
+    std::unique_ptr<CImpl> impl_;
 };
 
 // Decodes all of data. Always succeeds; every byte lands in exactly one event, in order.

@@ -1,6 +1,7 @@
 #include "PaperModel.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace invoiceprint {
 namespace {
@@ -25,7 +26,8 @@ public:
 
     void Apply(const EscPosEvent &e) {
         if (e.kind == EscPosKind::Unknown) {
-            if (e.offset + e.bytes.size() >= streamSize_ && e.text.find("end of the data") != std::string::npos) {
+            // The decoder says "end of the data" only of the bytes the stream ends with.
+            if (e.text.find("end of the data") != std::string::npos) {
                 paper_.cutOff = true;
             }
             if (paper_.unknown.size() < limits_.maxUnknown) {
@@ -37,8 +39,6 @@ public:
         }
         ApplyCommand(e);
     }
-
-    void SetStreamSize(size_t size) { streamSize_ = size; }
 
 private:
     // The number the form being printed gets when it is closed.
@@ -101,21 +101,28 @@ private:
             CloseForm(true, e.bytes.size() == 4 ? e.b : 0);
             break;
         case EscPosKind::StatusRequest: break;
+        case EscPosKind::TransmitStatus: break;
         case EscPosKind::Unknown: break;
         }
     }
 
     void AddText(const std::string &bytes, size_t offset) {
-        // Text of forms not shown, or beyond what is kept, moves the line but is not stored.
-        if (!Kept() || glyphs_ >= limits_.maxGlyphs) {
-            if (Kept() && !paper_.glyphsNotKept) {
-                paper_.glyphsNotKept = true;
-                paper_.glyphsNotKeptFrom = offset;
-            }
+        // Text of forms not shown, or beyond what is kept, moves the line but is not stored. A
+        // line longer than the limit (a capture without line feeds) is cut where the limit
+        // falls, not after the text that reached it.
+        if (!Kept()) {
             discarding_ = true;
             return;
         }
         for (size_t i = 0; i < bytes.size();) {
+            if (glyphs_ >= limits_.maxGlyphs) {
+                if (!paper_.glyphsNotKept) {
+                    paper_.glyphsNotKept = true;
+                    paper_.glyphsNotKeptFrom = offset + i;
+                }
+                discarding_ = true;
+                return;
+            }
             PrintedGlyph glyph;
             const bool pair = static_cast<unsigned char>(bytes[i]) >= 0x80;
             const size_t length = pair ? 2 : 1;
@@ -172,7 +179,10 @@ private:
         form_.length = std::max(form_.length, y_);
     }
 
+    // A form with a note is a form even when it prints nothing, kept or not, so that a count of
+    // the forms does not depend on which of them are kept.
     void Note(const std::string &text) {
+        noted_ = true;
         if (Kept() && form_.notes.size() < 100) form_.notes.push_back(text);
     }
 
@@ -180,21 +190,23 @@ private:
         form_.cut = cut;
         form_.cutFeed = cutFeed;
         if (form_.rows.empty()) form_.settings = settings_;
-        const bool leadingTrim = paper_.formCount == 0 && form_.rows.empty() && form_.notes.empty() && !discarding_;
+        const bool leadingTrim = paper_.formCount == 0 && form_.rows.empty() && !noted_ && !discarding_;
         const bool emptyTail = !cut && form_.rows.empty() && form_.length == 0 && paper_.formCount > 0 && !discarding_;
         if (!leadingTrim && !emptyTail) {
             if (Kept()) paper_.forms.push_back(std::move(form_));
             ++paper_.formCount;
+            if (cut) ++paper_.cutCount;
         }
         discarding_ = false;
+        noted_ = false;
         form_ = Form();
         y_ = 0;
     }
 
     PaperLimits limits_;
-    size_t streamSize_ = static_cast<size_t>(-1);
     size_t glyphs_ = 0;       // characters kept so far
     bool discarding_ = false; // text of this form was not kept
+    bool noted_ = false;      // this form has a note
     Paper paper_;
     Form form_;
     FormSettings settings_;
@@ -211,10 +223,40 @@ private:
 Paper SimulatePaper(const std::vector<EscPosEvent> &events) { return CPrinter().Run(events); }
 
 Paper SimulateCapture(const std::string &data, const PaperLimits &limits) {
-    CPrinter printer(limits);
-    printer.SetStreamSize(data.size());
-    DecodeEscPos(data, [&](const EscPosEvent &event) { printer.Apply(event); });
-    return printer.Finish();
+    CPaperStream stream(limits);
+    stream.Feed(data.data(), data.size());
+    return stream.Finish();
+}
+
+class CPaperStream::CImpl {
+public:
+    CImpl(const PaperLimits &limits, Observer observer)
+        : printer(limits), observer(std::move(observer)), decoder([this](const EscPosEvent &event) {
+              if (this->observer) this->observer(event);
+              printer.Apply(event);
+          }) {}
+    CPrinter printer;
+    Observer observer;
+    CEscPosStreamDecoder decoder;
+    uint64_t bytes = 0;
+};
+
+CPaperStream::CPaperStream(const PaperLimits &limits, Observer observer)
+    : impl_(new CImpl(limits, std::move(observer))) {}
+CPaperStream::~CPaperStream() = default;
+
+void CPaperStream::Feed(const char *data, size_t size) {
+    // In pieces, so that a large buffer is not copied whole into the decoder.
+    constexpr size_t kPiece = 64 * 1024;
+    for (size_t at = 0; at < size; at += kPiece) impl_->decoder.Feed(data + at, std::min(kPiece, size - at));
+    impl_->bytes += size;
+}
+
+uint64_t CPaperStream::bytes() const { return impl_->bytes; }
+
+Paper CPaperStream::Finish() {
+    impl_->decoder.Finish();
+    return impl_->printer.Finish();
 }
 
 int FormColumns(const Form &form) {

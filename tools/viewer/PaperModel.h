@@ -20,7 +20,10 @@
 #ifndef INVOICEPRINT_TOOLS_VIEWER_PAPERMODEL_H
 #define INVOICEPRINT_TOOLS_VIEWER_PAPERMODEL_H
 
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,7 @@ struct Paper {
     std::vector<EscPosEvent> unknown;  // bytes not understood, in stream order
     int firstForm = 1;                 // the number of forms[0] among all forms of the stream
     int formCount = 0;                 // all forms of the stream, also those not kept
+    int cutCount = 0;                  // of those, the forms a cut ended
     size_t unknownNotKept = 0;         // runs of unknown bytes beyond PaperLimits::maxUnknown
     bool glyphsNotKept = false;        // the stream printed more than PaperLimits::maxGlyphs
     size_t glyphsNotKeptFrom = 0;      // stream offset of the first text not kept
@@ -99,6 +103,27 @@ Paper SimulatePaper(const std::vector<EscPosEvent> &events);
 
 // Decodes and runs a whole stream, keeping what the limits allow.
 Paper SimulateCapture(const std::string &data, const PaperLimits &limits);
+
+// The same fed piece by piece as the bytes come, in memory bounded by the limits whatever the
+// stream's size. The observer, when given, sees every event before the printer does (the
+// virtual printer answers status requests from it). Finish ends the stream and returns the
+// paper; the stream is then used up.
+class CPaperStream {
+public:
+    using Observer = std::function<void(const EscPosEvent &)>;
+    explicit CPaperStream(const PaperLimits &limits, Observer observer = Observer());
+    ~CPaperStream();
+    CPaperStream(const CPaperStream &) = delete;
+    CPaperStream &operator=(const CPaperStream &) = delete;
+
+    void Feed(const char *data, size_t size);
+    uint64_t bytes() const;  // fed so far
+    Paper Finish();
+
+private:
+    class CImpl;
+    std::unique_ptr<CImpl> impl_;
+};
 
 // The byte columns a form's rows reach: the widest row in bytes.
 int FormColumns(const Form &form);

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <system_error>
 
 #include "EscPosDecoder.h"
@@ -15,7 +15,9 @@
 namespace invoiceprint {
 namespace {
 
-bool ReadCapture(const std::string &path, std::string &bytes, std::string &error) {
+// Hands the capture file to feed in pieces, so that a capture of any size is read in bounded
+// memory.
+bool StreamCapture(const std::string &path, const std::function<void(const char *, size_t)> &feed, std::string &error) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) {
         error = "the capture " + path + " is a directory";
@@ -27,13 +29,15 @@ bool ReadCapture(const std::string &path, std::string &bytes, std::string &error
         error = "cannot open the capture " + path + ": " + std::generic_category().message(saved ? saved : ENOENT);
         return false;
     }
-    std::ostringstream data;
-    data << in.rdbuf();
+    std::vector<char> piece(64 * 1024);
+    while (in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        if (in.gcount() > 0) feed(piece.data(), static_cast<size_t>(in.gcount()));
+    }
     if (in.bad()) {
         error = "cannot read the capture " + path;
         return false;
     }
-    bytes = data.str();
     return true;
 }
 
@@ -143,22 +147,25 @@ bool ParseArguments(const std::vector<std::string> &args, ViewArguments &parsed,
 
 // Decodes and simulates a capture file, keeping what the limits allow.
 bool LoadPaper(const std::string &capture, Paper &paper, std::string &error, const PaperLimits &limits = PaperLimits()) {
-    std::string bytes;
-    if (!ReadCapture(capture, bytes, error)) return false;
-    paper = SimulateCapture(bytes, limits);
+    CPaperStream stream(limits);
+    if (!StreamCapture(capture, [&stream](const char *data, size_t size) { stream.Feed(data, size); }, error)) return false;
+    paper = stream.Finish();
     return true;
 }
 
 // Every command of the capture in words beside its bytes, one a line with its offset.
 std::string CommandList(const std::string &capture) {
-    std::string bytes, error, text = "commands:\n";
-    if (!ReadCapture(capture, bytes, error)) return std::string();
+    std::string error, text = "commands:\n";
     size_t listed = 0;
-    DecodeEscPos(bytes, [&](const EscPosEvent &event) {
+    CEscPosStreamDecoder decoder([&](const EscPosEvent &event) {
         const std::string words = DescribeCommand(event);
         if (words.empty() || ++listed > 10000) return;
         text += "  " + std::to_string(event.offset) + ": " + words + "\n";
     });
+    if (!StreamCapture(capture, [&decoder](const char *data, size_t size) { decoder.Feed(data, size); }, error)) {
+        return std::string();
+    }
+    decoder.Finish();
     if (listed > 10000) text += "  (" + std::to_string(listed - 10000) + " more)\n";
     return text;
 }
