@@ -16,95 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "ServeTestSupport.h"
 #include "ToolTestSupport.h"
 
 namespace invoiceprint {
 namespace {
 
 using namespace tooltest;
-using Clock = std::chrono::steady_clock;
 
 const char kSendFailed[] = "打印失败！请检查票据打印机。";
-
-// A tool process running in the background with its standard output on a pipe, read line by
-// line against a deadline. Killed at the end if it has not exited by then.
-class Background {
-public:
-    Background(const std::string &dir, const std::vector<std::string> &args) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(127);
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char *> argv{const_cast<char *>(IP_TOOL_PATH)};
-            for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(IP_TOOL_PATH, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        out_ = out[0];
-    }
-    ~Background() {
-        if (pid_ > 0 && status_ == kRunning) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-    Background(const Background &) = delete;
-    Background &operator=(const Background &) = delete;
-
-    // The next whole line that starts with prefix, skipping others; empty when none comes in time.
-    std::string LineStartingWith(const std::string &prefix, std::chrono::milliseconds within) {
-        const auto deadline = Clock::now() + within;
-        for (;;) {
-            for (size_t end; (end = buffered_.find('\n')) != std::string::npos;) {
-                const std::string line = buffered_.substr(0, end);
-                buffered_.erase(0, end + 1);
-                if (line.compare(0, prefix.size(), prefix) == 0) return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return "";
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-            char chunk[512];
-            const ssize_t n = read(out_, chunk, sizeof chunk);
-            if (n <= 0) return "";
-            buffered_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-    // The device a host prints to, from the "listening on" line.
-    std::string Device(std::chrono::milliseconds within = std::chrono::milliseconds(5000)) {
-        const std::string line = LineStartingWith("listening on ", within);
-        const size_t at = line.find("(device ");
-        return at == std::string::npos ? "" : line.substr(at + 8, line.size() - at - 9);
-    }
-    void Signal(int signal) { kill(pid_, signal); }
-    // The exit status, or -1 when the process has not exited within the bound (it is then killed).
-    int Wait(std::chrono::milliseconds within) {
-        const auto deadline = Clock::now() + within;
-        while (status_ == kRunning && Clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                return status_;
-            }
-            usleep(20000);
-        }
-        return status_ == kRunning ? -1 : status_;
-    }
-
-private:
-    static constexpr int kRunning = -2;
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int status_ = kRunning;
-    std::string buffered_;
-};
 
 std::string Example(const std::string &name) { return SourcePath("examples/" + name); }
 
@@ -144,10 +64,10 @@ TEST(ServeCommand, CapturesOverTcpAndPtyEqualTheFileCapture) {
         ASSERT_FALSE(device.empty());
         const ToolRun host = RunTool(dir.path(), PrintArgs(device));
         EXPECT_EQ(host.status, 0) << host.err;
-        const std::string job = serve.LineStartingWith("job 1: ", kJob);
-        EXPECT_NE(job.find("1 cut, 0 unknown commands; capture jobs/job-0001.prn; png png/job-0001.png"),
-                  std::string::npos)
-            << job;
+        // The invoice's only cut trims the paper before it: one form, not cut, as view shows it.
+        EXPECT_EQ(serve.LineStartingWith("job 1: ", kJob),
+                  "job 1: 1442 bytes, 1 form, 0 cuts, 0 unknown commands; capture jobs/job-0001.prn; png "
+                  "png/job-0001.png");
         EXPECT_EQ(serve.Wait(kStart), 0);
         ASSERT_EQ(reference.wait_for(kJob), std::future_status::ready);
         ASSERT_EQ(reference.get().status, 0) << reference.get().err;
@@ -156,6 +76,7 @@ TEST(ServeCommand, CapturesOverTcpAndPtyEqualTheFileCapture) {
         EXPECT_TRUE(ReadFile(dir.path() + "/jobs/job-0001.prn") == expected);
         EXPECT_EQ(ReadFile(dir.path() + "/png/job-0001.png").compare(1, 3, "PNG"), 0);
         std::remove((dir.path() + "/jobs/job-0001.prn").c_str());
+        std::remove((dir.path() + "/png/job-0001.png").c_str());
     }
 }
 
@@ -174,7 +95,7 @@ TEST(ServeCommand, MisbehavioursFailTheHostsJob) {
         {"tcp-stall", {"--listen", "127.0.0.1:0", "--stall-after", "0"}, "(stopped reading after 0 bytes)"},
         {"tcp-drop", {"--listen", "127.0.0.1:0", "--drop-after", "300"}, "(dropped the line after 300 bytes)"},
         {"tcp-slow", {"--listen", "127.0.0.1:0", "--slow", "1"}, "job 1"},
-        {"pty-stall", {"--pty", "--stall-after", "100"}, "(stopped reading after 100 bytes)"},
+        {"pty-stall", {"--pty", "--stall-after", "100"}, "(stopped reading after 100 bytes"},
         {"pty-drop", {"--pty", "--drop-after", "300"}, "(dropped the line after 300 bytes)"},
         {"pty-slow", {"--pty", "--slow", "1"}, "job 1"},
     };

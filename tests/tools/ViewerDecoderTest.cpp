@@ -38,6 +38,8 @@ TEST(ViewerDecoder, DecodesEachCommandWithItsArguments) {
         {"\x1DVB\x18", EscPosKind::Cut, 66, 24, 0},
         {std::string("\x1DV\x00", 3), EscPosKind::Cut, 0, 0, 0},
         {"\x10\x04\x01", EscPosKind::StatusRequest, 1, 0, 0},
+        {"\x1Dr\x01", EscPosKind::TransmitStatus, 1, 0, 0},
+        {"\x1Dr1", EscPosKind::TransmitStatus, 49, 0, 0},
     };
     for (const CommandCase &c : cases) {
         SCOPED_TRACE(jobfixtures::Hex(c.bytes));
@@ -152,6 +154,68 @@ TEST(ViewerDecoder, ArbitraryBytesAreAllAccountedFor) {
         }
         ASSERT_EQ(all, bytes);
         RenderPaperText(SimulatePaper(events));
+    }
+}
+
+// The stream decoder fed in pieces of every size, down to one byte, hands on the same events as
+// the whole stream gives: kinds, offsets, bytes, arguments and reasons.
+TEST(ViewerDecoder, PiecesDecodeAsTheWhole) {
+    std::mt19937 random(11);
+    const unsigned char favourites[] = {0x1B, 0x1C, 0x1D, 0x10, 0x0A, 'r', 'V', 'B', '(', 'F', 0x04, 0xB0, 0xA1};
+    const auto same = [](const EscPosEvent &x, const EscPosEvent &y) {
+        return x.kind == y.kind && x.offset == y.offset && x.bytes == y.bytes && x.a == y.a && x.b == y.b &&
+               x.c == y.c && x.text == y.text;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes(random() % 96, '\0');
+        for (char &c : bytes) {
+            c = static_cast<char>(random() % 2 ? favourites[random() % sizeof favourites] : random() % 256);
+        }
+        const std::vector<EscPosEvent> whole = DecodeEscPos(bytes);
+        for (const size_t largest : {size_t{1}, size_t{2}, size_t{5}, size_t{100}}) {
+            std::vector<EscPosEvent> pieces;
+            CEscPosStreamDecoder decoder([&pieces](const EscPosEvent &e) { pieces.push_back(e); });
+            for (size_t at = 0; at < bytes.size();) {
+                const size_t n = std::min(bytes.size() - at, 1 + random() % largest);
+                decoder.Feed(bytes.data() + at, n);
+                at += n;
+            }
+            decoder.Finish();
+            ASSERT_EQ(pieces.size(), whole.size()) << jobfixtures::Hex(bytes) << " in pieces of up to " << largest;
+            for (size_t i = 0; i < whole.size(); ++i) {
+                ASSERT_TRUE(same(pieces[i], whole[i])) << jobfixtures::Hex(bytes) << " event " << i;
+            }
+        }
+    }
+}
+
+// Runs of text and of stray bytes are handed on in pieces of at most kMaxEventBytes, a GBK pair
+// never split, so that a capture without line feeds takes no more memory than a piece.
+TEST(ViewerDecoder, LongRunsComeInBoundedPieces) {
+    const struct {
+        const char *name;
+        std::string bytes;
+        EscPosKind kind;
+        std::vector<size_t> sizes;
+    } cases[] = {
+        {"text of the limit", std::string(kMaxEventBytes, 'A'), EscPosKind::Text, {kMaxEventBytes}},
+        {"text one over", std::string(kMaxEventBytes + 1, 'A'), EscPosKind::Text, {kMaxEventBytes, 1}},
+        {"a pair across the limit", std::string(kMaxEventBytes - 1, 'A') + Gbk("开"), EscPosKind::Text,
+         {kMaxEventBytes - 1, 2}},
+        {"pairs only", [] { std::string t; for (size_t i = 0; i < kMaxEventBytes; ++i) t += Gbk("开"); return t; }(),
+         EscPosKind::Text, {kMaxEventBytes, kMaxEventBytes}},
+        {"stray bytes of the limit", std::string(kMaxEventBytes, '\x01'), EscPosKind::Unknown, {kMaxEventBytes}},
+        {"stray bytes one over", std::string(kMaxEventBytes + 1, '\x01'), EscPosKind::Unknown, {kMaxEventBytes, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<EscPosEvent> events = DecodeEscPos(c.bytes);
+        std::vector<size_t> sizes;
+        for (const EscPosEvent &e : events) {
+            EXPECT_EQ(e.kind, c.kind);
+            sizes.push_back(e.bytes.size());
+        }
+        EXPECT_EQ(sizes, c.sizes);
     }
 }
 

@@ -811,13 +811,13 @@ int RunServeCommand(const std::vector<std::string> &args) {
     }
     // A restart on the same folder goes on where the captures there end, so a job's number
     // names one job for as long as the folder is kept (and nothing there is overwritten).
+    InstallSignals();
     const int highest = HighestCaptureNumber(options.outDir);
     if (highest > 0) {
         options.firstNumber = highest + 1;
         std::cout << options.outDir << " holds captures up to job " << highest << ": the next job is job "
                   << options.firstNumber << std::endl;
     }
-    InstallSignals();
     const int status = options.pty ? ServePty(options, std::cout, std::cerr) : ServeTcp(options, std::cout, std::cerr);
     if (status == 0 || status == kExitJobFailed) {
         std::cout << "stopped" << (stopSignal == SIGINT ? " (interrupted)" : stopSignal == SIGTERM ? " (terminated)" : "")

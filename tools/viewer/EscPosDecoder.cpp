@@ -149,20 +149,23 @@ private:
     bool Text() {
         const size_t start = pos_;
         size_t end = pos_;
-        while (end < data_.size() && end - start < kMaxEventBytes - 1) {
+        while (end < data_.size()) {
             const unsigned char c = At(end);
-            if (IsSingleByteText(c)) {
+            if (IsSingleByteText(c) && end - start + 1 <= kMaxEventBytes) {
                 end += 1;
-            } else if (IsGbkLeadByte(c) && end + 1 < data_.size() && IsGbkTrailByte(At(end + 1))) {
+            } else if (IsGbkLeadByte(c) && end + 1 < data_.size() && IsGbkTrailByte(At(end + 1)) &&
+                       end - start + 2 <= kMaxEventBytes) {
                 end += 2;
             } else {
                 break;
             }
         }
-        // A lead byte last in the piece may have its second byte in the next one.
-        const bool leadAtEnd = end + 1 == data_.size() && IsGbkLeadByte(At(end)) && !final_;
+        // A run that reaches the end of what has come (or stops at a lead byte whose second byte
+        // has not come) may go on in the next piece: it waits, so that the events do not depend
+        // on how the stream was divided.
+        const bool ranOut = !final_ && (end == data_.size() || (end + 1 == data_.size() && IsGbkLeadByte(At(end))));
+        if (ranOut && end - start < kMaxEventBytes) return false;
         if (end == start) {
-            if (leadAtEnd) return false;
             EmitUnknown(1, "a GBK lead byte without its second byte");
             return true;
         }

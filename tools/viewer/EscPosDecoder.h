@@ -57,9 +57,9 @@ struct EscPosEvent {
 constexpr size_t kMaxEventBytes = 4096;
 
 // The decoder fed piece by piece. Each event goes to the sink as soon as it is complete (a run
-// of stray bytes as soon as something else follows it, or it reaches kMaxEventBytes); Finish
-// ends the stream, reporting a command it cuts off. The events, their bytes and their offsets
-// are the same however the stream is divided among the calls to Feed.
+// of text or of stray bytes as soon as something else follows it, or it reaches kMaxEventBytes);
+// Finish ends the stream, reporting a command it cuts off. The events, their bytes and their
+// offsets are the same however the stream is divided among the calls to Feed.
 class CEscPosStreamDecoder {
 public:
     using Sink = std::function<void(const EscPosEvent &)>;
