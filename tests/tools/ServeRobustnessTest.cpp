@@ -186,8 +186,8 @@ TEST(ServeRobustness, RestartContinuesTheNumbering) {
         const char *next;
     } cases[] = {
         {"job-0007.partial.prn", "8"}, {"job-0009.failed.prn", "10"}, {"job-0011.prn.part", "12"},
-        {"job-12345.prn", "12346"},    {"job-99999.txt", "12346"},     {"job-999.prn", "12346"},
-        {"jobs-99999.prn", "12346"},
+        {"job-999.prn", "12"},          {"job-0999.txt", "12"},          {"jobs-0999.prn", "12"},
+        {"job-0999.prn.bak", "12"},     {"job-12345.prn", "12346"},      {"job-1234567890.prn", "12346"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.planted);

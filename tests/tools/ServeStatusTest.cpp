@@ -29,7 +29,8 @@ std::vector<std::string> Listen(const std::string &transport) {
     return transport == "tcp" ? std::vector<std::string>{"--listen", "127.0.0.1:0"} : std::vector<std::string>{"--pty"};
 }
 
-// Every request the printer knows, and two it does not answer.
+// Every request the printer knows, two it does not answer, and DLE ENQ (a real-time request
+// that asks for no answer).
 const struct Request {
     const char *name;
     std::string bytes;
@@ -37,16 +38,16 @@ const struct Request {
     {"DLE EOT 1", "\x10\x04\x01"s}, {"DLE EOT 2", "\x10\x04\x02"s}, {"DLE EOT 3", "\x10\x04\x03"s},
     {"DLE EOT 4", "\x10\x04\x04"s}, {"DLE EOT 5", "\x10\x04\x05"s}, {"GS r 1", "\x1Dr\x01"s},
     {"GS r 2", "\x1Dr\x02"s},       {"GS r 49", "\x1Dr1"s},         {"GS r 50", "\x1Dr2"s},
-    {"GS r 3", "\x1Dr\x03"s},
+    {"GS r 3", "\x1Dr\x03"s},       {"DLE ENQ 1", "\x10\x05\x01"s},
 };
 constexpr size_t kRequestCount = sizeof kRequests / sizeof kRequests[0];
 constexpr int kNone = -1;
 
 using Answers = std::vector<int>;  // one for each of kRequests
-const Answers kReady{0x12, 0x12, 0x12, 0x12, kNone, 0x00, 0x00, 0x00, 0x00, kNone};
-const Answers kPaperOut{0x1A, 0x32, 0x12, 0x7E, kNone, kNone, kNone, kNone, kNone, kNone};
-const Answers kCoverOpen{0x1A, 0x16, 0x12, 0x12, kNone, kNone, kNone, kNone, kNone, kNone};
-const Answers kOffline{0x1A, 0x12, 0x12, 0x12, kNone, kNone, kNone, kNone, kNone, kNone};
+const Answers kReady{0x12, 0x12, 0x12, 0x12, kNone, 0x00, 0x00, 0x00, 0x00, kNone, kNone};
+const Answers kPaperOut{0x1A, 0x32, 0x12, 0x7E, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+const Answers kCoverOpen{0x1A, 0x16, 0x12, 0x12, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+const Answers kOffline{0x1A, 0x12, 0x12, 0x12, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
 const Answers kSilent(kRequestCount, kNone);
 
 // Sends each request followed by DLE EOT 3 (answered 0x12 by every printer that answers at all),
@@ -98,13 +99,13 @@ TEST(ServeStatus, EachRequestInEachConditionOverTcpAndPty) {
                 LineClient client(device);
                 ASSERT_TRUE(client.ok());
                 ExpectAnswers(client, c.before, c.answers, "before");
-                // Ten requests and their sentinels took 60 bytes; the paper runs out at 200.
-                ASSERT_TRUE(client.Send(std::string(139, 'A') + "\n"));
+                // Eleven requests and their sentinels took 66 bytes; the paper runs out at 200.
+                ASSERT_TRUE(client.Send(std::string(133, 'A') + "\n"));
                 ExpectAnswers(client, c.after, c.answers, "after");
                 EXPECT_EQ(client.Read(1, std::chrono::milliseconds(300)), "") << "no answer more";
                 client.Close();
                 EXPECT_EQ(serve.LineStartingWith("job ", kAnswer),
-                          "job 1: 260 bytes, 1 form, 0 cuts, 0 unknown commands" + std::string(c.ending) +
+                          "job 1: 266 bytes, 1 form, 0 cuts, 0 unknown commands" + std::string(c.ending) +
                               "; capture jobs/job-0001.prn");
                 EXPECT_EQ(serve.Wait(kStart), 0);
             }));
