@@ -21,13 +21,18 @@ namespace {
 using namespace tooltest;
 using namespace std::string_literals;
 
-constexpr auto kStart = std::chrono::milliseconds(5000);
+// Bounds, not timings: generous for a loaded machine and the sanitizer build.
+constexpr auto kStart = std::chrono::milliseconds(20000);
 constexpr auto kLine = std::chrono::milliseconds(10000);
 
+// Peaks allowed, in KiB: far below the jobs (256 MiB; the server once took 16 times a job). The
+// sanitizers add their shadow memory and a quarantine of freed blocks of 256 MiB.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kSanitizerFactor = 6;
+constexpr long kServeCapKiB = 1024L * 1024;
+constexpr long kViewCapKiB = 6 * 200L * 1024;
 #else
-constexpr long kSanitizerFactor = 1;
+constexpr long kServeCapKiB = 64L * 1024;
+constexpr long kViewCapKiB = 200L * 1024;
 #endif
 
 std::vector<std::string> Serve(const std::vector<std::string> &more) {
@@ -357,7 +362,7 @@ TEST(ServeRobustness, MemoryStaysBoundedWhateverTheJob) {
               "job 2: 16777216 bytes, 1 form, 0 cuts, 0 unknown commands; capture jobs/job-0002.prn");
     ASSERT_EQ(serve.Wait(kStart), 0);
     RecordProperty("serve_peak_kib", std::to_string(serve.peakKiB()));
-    EXPECT_LT(serve.peakKiB(), 64L * 1024 * kSanitizerFactor) << "serve's peak " << serve.peakKiB() << " KiB";
+    EXPECT_LT(serve.peakKiB(), kServeCapKiB) << "serve's peak " << serve.peakKiB() << " KiB";
 
     WriteFile(dir.File("line.prn"), std::string(64u << 20, 'J'));
     const ToolProcess view = StartTool(dir.path(), {"view", "line.prn"});
@@ -367,7 +372,7 @@ TEST(ServeRobustness, MemoryStaysBoundedWhateverTheJob) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     RecordProperty("view_peak_kib", std::to_string(usage.ru_maxrss));
-    EXPECT_LT(usage.ru_maxrss, 200L * 1024 * kSanitizerFactor) << "view's peak " << usage.ru_maxrss << " KiB";
+    EXPECT_LT(usage.ru_maxrss, kViewCapKiB) << "view's peak " << usage.ru_maxrss << " KiB";
     const std::string err = ReadFile(dir.File(".stderr"));
     EXPECT_EQ(err.substr(0, err.find('\n')),
               "invoice-print view: the paper holds more than 500000 characters; what follows offset 500000 is not "

@@ -20,7 +20,8 @@ namespace {
 using namespace tooltest;
 using namespace std::string_literals;
 
-constexpr auto kStart = std::chrono::milliseconds(5000);
+// Bounds, not timings: generous for a loaded machine and the sanitizer build.
+constexpr auto kStart = std::chrono::milliseconds(20000);
 constexpr auto kAnswer = std::chrono::milliseconds(5000);
 
 const char *const kTransports[] = {"tcp", "pty"};
