@@ -58,6 +58,16 @@ foreach(example minimal_host invoice_host)
   add_dependencies(${example} invoiceprint)
 endforeach()
 
+# The README's C host, linked with the MSVC import library (invoiceprint.lib): the one a 32-bit
+# MSVC host links, with the C interface's __cdecl names decorated as MSVC decorates them.
+add_executable(c_host ${PROJECT_SOURCE_DIR}/examples/c_host.c)
+set_target_properties(c_host PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+target_include_directories(c_host PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_compile_options(c_host PRIVATE ${IP_WARNINGS})
+target_link_libraries(c_host PRIVATE ${IP_MSVC_IMPORT_LIB})
+add_dependencies(c_host invoiceprint invoiceprint_msvc_import_lib)
+
 if(INVOICEPRINT_BUILD_TESTS)
   enable_testing()
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_BINARY_DIR}/tests/support)
