@@ -3,14 +3,19 @@
 // handles are the C++ objects themselves, so a document made here is the same document a C++
 // host would get.
 //
+// A document or row handle is looked up in the registry and used under the document lock, held
+// across both, so a handle released on another thread between the two is never touched.
+//
 // Nothing thrown gets out: every function runs under GuardHostCall, and the C++ operations it
 // calls catch everything themselves.
 #include "invoiceprint/invoiceprint.h"
 
+#include <mutex>
 #include <new>
 #include <string>
 
 #include "api/InvoicePrintObject.h"
+#include "data/CheckItemTable.h"
 #include "data/DocumentRegistry.h"
 #include "data/PrintData.h"
 #include "data/PrintRow.h"
@@ -22,6 +27,7 @@
 
 struct invoiceprint_printer {
     invoiceprint::CInvoicePrint *object;
+    std::mutex textLock;  // errorTextUtf8, which two threads may ask for at once
     std::string errorTextUtf8;
 };
 
@@ -52,13 +58,15 @@ CInvoicePrint *Runnable(invoiceprint_printer *printer) {
     return printer->object;
 }
 
+// The caller holds the document lock for as long as it uses the answer.
 CPrintData *Live(invoiceprint_document *document) {
     return FindLiveDocument(reinterpret_cast<IPrintData *>(document));
 }
 
 invoiceprint_document *Handle(IPrintData *document) { return reinterpret_cast<invoiceprint_document *>(document); }
 
-IPrintRow *Row(invoiceprint_row *row) { return reinterpret_cast<IPrintRow *>(row); }
+// The live row, or null; the caller holds the document lock as above.
+CPrintRow *LiveRow(invoiceprint_row *row) { return FindLiveRow(reinterpret_cast<IPrintRow *>(row)); }
 
 // Runs set(key, value) with both texts converted from UTF-8 to GBK; 0 when either cannot be.
 template <typename Set>
@@ -93,7 +101,7 @@ IP_EXPORT invoiceprint_printer *invoiceprint_create(void) {
     return GuardHostCall<invoiceprint_printer *>(nullptr, [] () -> invoiceprint_printer * {
         CInvoicePrint *object = CInvoicePrint::Create();
         if (object == nullptr) return nullptr;
-        invoiceprint_printer *printer = new (std::nothrow) invoiceprint_printer{object, std::string()};
+        invoiceprint_printer *printer = new (std::nothrow) invoiceprint_printer{object, {}, std::string()};
         if (printer == nullptr) object->Release();
         return printer;
     });
@@ -143,6 +151,7 @@ IP_EXPORT const char *invoiceprint_get_error_text(invoiceprint_printer *printer)
 IP_EXPORT const char *invoiceprint_get_error_text_utf8(invoiceprint_printer *printer) {
     if (printer == nullptr) return "";
     return GuardHostCall<const char *>("", [&] {
+        const std::lock_guard<std::mutex> hold(printer->textLock);
         printer->errorTextUtf8 = invoiceprint::GbkToUtf8(printer->object->GetErrorText());
         return printer->errorTextUtf8.c_str();
     });
@@ -167,20 +176,24 @@ IP_EXPORT invoiceprint_document *invoiceprint_create_summary_data(invoiceprint_p
 }
 
 IP_EXPORT void invoiceprint_document_release(invoiceprint_document *document) {
+    const auto hold = invoiceprint::LockDocuments();
     if (CPrintData *doc = invoiceprint::Live(document)) doc->Release();
 }
 
 IP_EXPORT int invoiceprint_document_clear(invoiceprint_document *document) {
+    const auto hold = invoiceprint::LockDocuments();
     CPrintData *doc = invoiceprint::Live(document);
     return doc != nullptr ? doc->Clear() : 0;
 }
 
 IP_EXPORT int invoiceprint_document_get_row_count(invoiceprint_document *document) {
+    const auto hold = invoiceprint::LockDocuments();
     CPrintData *doc = invoiceprint::Live(document);
     return doc != nullptr ? doc->GetRowCount() : 0;
 }
 
 IP_EXPORT int invoiceprint_document_set_value(invoiceprint_document *document, const char *key, const char *value) {
+    const auto hold = invoiceprint::LockDocuments();
     CPrintData *doc = invoiceprint::Live(document);
     if (doc == nullptr || key == nullptr || value == nullptr) return 0;
     return doc->SetValue(key, value);
@@ -196,6 +209,7 @@ IP_EXPORT int invoiceprint_document_set_value_utf8(invoiceprint_document *docume
 }
 
 IP_EXPORT int invoiceprint_document_set_property(invoiceprint_document *document, int number, int value) {
+    const auto hold = invoiceprint::LockDocuments();
     CPrintData *doc = invoiceprint::Live(document);
     if (doc == nullptr) return 0;
     doc->SetProperty(number, value);
@@ -203,18 +217,27 @@ IP_EXPORT int invoiceprint_document_set_property(invoiceprint_document *document
 }
 
 IP_EXPORT int invoiceprint_document_is_invoice_break(invoiceprint_document *document, int position) {
-    CPrintData *doc = invoiceprint::Live(document);
-    return doc != nullptr ? doc->IsInvoiceBreak(position) : 0;
+    // The table is read after the document lock is let go: a check holds the table's lock while
+    // it takes the document lock, and the answer does not depend on the document.
+    {
+        const auto hold = invoiceprint::LockDocuments();
+        if (invoiceprint::Live(document) == nullptr) return 0;
+    }
+    return invoiceprint::CheckItemEndsInvoice(position);
 }
 
 IP_EXPORT invoiceprint_row *invoiceprint_document_new_row(invoiceprint_document *document) {
+    const auto hold = invoiceprint::LockDocuments();
     CPrintData *doc = invoiceprint::Live(document);
     return doc != nullptr ? reinterpret_cast<invoiceprint_row *>(doc->NewRow()) : nullptr;
 }
 
 IP_EXPORT int invoiceprint_row_set_value(invoiceprint_row *row, const char *key, const char *value) {
-    if (row == nullptr || key == nullptr || value == nullptr) return 0;
-    invoiceprint::Row(row)->SetValue(key, value);
+    if (key == nullptr || value == nullptr) return 0;
+    const auto hold = invoiceprint::LockDocuments();
+    invoiceprint::CPrintRow *live = invoiceprint::LiveRow(row);
+    if (live == nullptr) return 0;
+    live->SetValue(key, value);
     return 1;
 }
 
@@ -226,11 +249,15 @@ IP_EXPORT int invoiceprint_row_set_value_utf8(invoiceprint_row *row, const char 
 }
 
 IP_EXPORT int invoiceprint_document_add_row(invoiceprint_document *document, invoiceprint_row *row) {
-    if (row == nullptr) return 0;
+    const auto hold = invoiceprint::LockDocuments();
+    // A row added already, or gone with its document, is refused and nothing else happens.
+    invoiceprint::CPrintRow *live = invoiceprint::LiveRow(row);
+    if (live == nullptr) return 0;
     CPrintData *doc = invoiceprint::Live(document);
-    if (doc != nullptr) return doc->AddRow(invoiceprint::Row(row));
+    if (doc != nullptr) return doc->AddRow(live);
     // The row was promised to a document; without one it is destroyed, as AddRow would have.
-    delete static_cast<invoiceprint::CPrintRow *>(invoiceprint::Row(row));
+    invoiceprint::UnregisterLiveRow(live);
+    delete live;
     return 0;
 }
 

@@ -1,9 +1,13 @@
 // The operations that take a filled document back: the invoice check and the two prints. Each
-// reads the document into its data holder, packs the record and runs one engine job.
+// reads the document into its data holder, packs the record and runs one engine job. The locks
+// and their order are those of InvoicePrintObject.h: the document lock is held only while the
+// document is read, never while bytes go to the device.
 #include <memory>
+#include <mutex>
 
 #include "api/InvoicePrintObject.h"
 #include "common/GbkLiterals.h"
+#include "data/CheckItemTable.h"
 #include "data/DocumentReaders.h"
 #include "data/DocumentRegistry.h"
 #include "data/InvoiceCheckData.h"
@@ -26,12 +30,16 @@ struct CheckOutcome {
 // A document this library did not make is never read: the check fails as a general error.
 CheckOutcome RunCheck(CBillPrinter &engine, IPrintData *document) {
     CheckOutcome outcome;
+    // The holder resets the shared table: from here to the last mark no other check may touch it.
+    const std::lock_guard<std::mutex> table(CheckItemTableLock());
+    auto reading = LockDocuments();
     CPrintData *doc = FindLiveDocument(document);
     if (doc == nullptr) return outcome;
     CInvoiceCheckData data;
     // A document of more rows than a check holds is read as no items at all, which the check
     // refuses as a wrong item count (error 3) after its test for a template.
     ReadCheckData(*doc, data);
+    reading.unlock();
     InvoiceCheckRecord record;
     PackCheckRecord(record, data);
     outcome.isRefund = data.IsRefund != 0;
@@ -61,7 +69,7 @@ CheckError ErrorFor(const CheckOutcome &outcome) {
 }  // namespace
 
 int CInvoicePrint::CheckInvoice(IPrintData *document) {
-    return GuardHostCall(0, [&] {
+    return RunLocked(TemplateUse::Read, [&] {
         // Running out of memory half way is a general error, like any other failure to check.
         const CheckOutcome outcome = GuardHostCall(CheckOutcome{}, [&] { return RunCheck(*engine, document); });
         SetError(0, nullptr);
@@ -73,11 +81,15 @@ int CInvoicePrint::CheckInvoice(IPrintData *document) {
 }
 
 int CInvoicePrint::PrintInvoice(IPrintData *document) {
-    return GuardHostCall(0, [&] {
+    return RunLocked(TemplateUse::Read, [&] {
+        auto reading = LockDocuments();
         CPrintData *doc = FindLiveDocument(document);
         if (doc == nullptr) return 0;
         auto data = std::make_unique<CInvoiceData>();
-        if (ReadInvoiceData(*doc, *data) == 0) return engine->RefuseJob(gbk::kMsgTooManyItems);
+        const int read = ReadInvoiceData(*doc, *data);
+        // The operator is told with the document let go: the message may wait for a person.
+        reading.unlock();
+        if (read == 0) return engine->RefuseJob(gbk::kMsgTooManyItems);
         InvoiceRecord record;
         PackInvoiceRecord(record, *data);
         // The job sets the copy kind of every copy; the host's value selects the mode.
@@ -86,11 +98,13 @@ int CInvoicePrint::PrintInvoice(IPrintData *document) {
 }
 
 int CInvoicePrint::PrintSummary(IPrintData *document) {
-    return GuardHostCall(0, [&] {
+    return RunLocked(TemplateUse::Read, [&] {
+        auto reading = LockDocuments();
         CPrintData *doc = FindLiveDocument(document);
         if (doc == nullptr) return 0;
         CSummaryData data;
         ReadSummaryData(*doc, data);
+        reading.unlock();
         SummaryRecord record;
         PackSummaryRecord(record, data);
         return engine->PrintSummaryReport(record);

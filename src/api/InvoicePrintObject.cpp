@@ -22,21 +22,54 @@ CInvoicePrint *CInvoicePrint::Create(Env *env) noexcept {
 
 CInvoicePrint::~CInvoicePrint() = default;
 
-const char *CInvoicePrint::GetErrorText() { return errorText.c_str(); }
+// The error pair has a lock of its own, not the operation lock: a handler may read it while its
+// print holds the operation lock, and another thread may read it during a long job.
+const char *CInvoicePrint::GetErrorText() {
+    const std::lock_guard<std::mutex> hold(errorLock);
+    return errorText.c_str();
+}
 
-int CInvoicePrint::GetErrorCode() { return errorCode; }
+int CInvoicePrint::GetErrorCode() {
+    const std::lock_guard<std::mutex> hold(errorLock);
+    return errorCode;
+}
 
-void CInvoicePrint::Release() { delete this; }
+void CInvoicePrint::Release() {
+    // From inside a handler the object may be the one whose print is running.
+    if (InsideHostHandler()) return;
+    {
+        // An operation another thread has under way finishes first.
+        const std::lock_guard<std::mutex> hold(operationLock);
+    }
+    delete this;
+}
 
 void CInvoicePrint::SetError(int code, const char *text) {
+    const std::lock_guard<std::mutex> hold(errorLock);
     errorCode = code;
     errorText = text != nullptr ? text : "";
 }
 
 int CInvoicePrint::IsCommandSupported(int code) { return code >= 0 && code <= kLastCommand ? 1 : 0; }
 
+// The commands that read the template configuration hold it shared; the load replaces it; the
+// device commands leave it alone, so a slow open (a network printer's connect) never holds up a
+// load.
+static CInvoicePrint::TemplateUse TemplateUseOf(int code) {
+    switch (code) {
+    case InvoicePrintLoadTemplate: return CInvoicePrint::TemplateUse::Replace;
+    case InvoicePrintInitializePrinter:
+    case InvoicePrintPrintLineRepeated:
+    case InvoicePrintIsTemplateLoaded:
+    case InvoicePrintReverseFeedTearOffset:
+    case InvoicePrintFeedLines:
+    case InvoicePrintReverseFeedLines: return CInvoicePrint::TemplateUse::Read;
+    default: return CInvoicePrint::TemplateUse::None;
+    }
+}
+
 int CInvoicePrint::ExecuteCommand(int code, intptr_t param1, int param2) {
-    return GuardHostCall(0, [&] { return RunCommand(code, param1, param2); });
+    return RunLocked(TemplateUseOf(code), [&] { return RunCommand(code, param1, param2); });
 }
 
 int CInvoicePrint::RunCommand(int code, intptr_t param1, int param2) {

@@ -4,6 +4,21 @@
 // No exception leaves an IInvoicePrint operation: each one catches everything at its boundary
 // (GuardHostCall) and answers with its failure result.
 //
+// Threads: every operation may be called from any thread. The locks, in the order they are taken
+// (a thread holding one only ever asks for those below it):
+//   1. the object's operation lock: one command, check or print of this object at a time, so
+//      the bytes of two jobs never interleave on its device and the engine's page buffer and
+//      device are never shared. Objects have their own: prints on different printers run at
+//      the same time.
+//   2. the template lock (PrintTemplate.h): shared by the operations that read the process-wide
+//      configuration, exclusive for a template load, which so never tears a page in progress.
+//   3. the check-item table's lock (CheckItemTable.h), for a check, from the reset of the table
+//      to the last mark.
+//   4. the document lock (DocumentRegistry.h), only while the document is read into its holder.
+// Leaves, taken alone: the error pair's lock, the handler registry's. A host's handler or hook
+// runs while 1 and 2 are held; from inside it the library refuses a command, a check, a print
+// and a release (InsideHostHandler), since they would wait for the locks its own print holds.
+//
 // The operations live by subject: InvoicePrintObject.cpp (errors, lifetime, commands),
 // CreateOperations.cpp (the three document factories), CheckAndPrintOperations.cpp (check and
 // prints).
@@ -11,10 +26,14 @@
 #define INVOICEPRINT_API_INVOICEPRINTOBJECT_H
 
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "engine/BillPrinter.h"
 #include "invoiceprint/InvoicePrint.h"
+#include "platform/HostHandlers.h"
+#include "template/PrintTemplate.h"
 
 namespace invoiceprint {
 
@@ -56,6 +75,9 @@ public:
     // Sets the error pair; a null text stores an empty one.
     void SetError(int code, const char *text);
 
+    // How an operation uses the template configuration.
+    enum class TemplateUse { None, Read, Replace };
+
     CInvoicePrint(const CInvoicePrint &) = delete;
     CInvoicePrint &operator=(const CInvoicePrint &) = delete;
 
@@ -63,11 +85,32 @@ private:
     CInvoicePrint() = default;
     int RunCommand(int code, intptr_t param1, int param2);
 
+    // Runs job under the operation lock and the template lock as use says, and returns its
+    // result; 0 when it throws, and 0 without running it from inside a host's handler.
+    template <typename Job>
+    int RunLocked(TemplateUse use, Job job) noexcept;
+
+    std::mutex operationLock;
+    std::mutex errorLock;  // the error pair, read by GetErrorText while a job runs
+
     std::string requestedDeviceName;  // set by command 0, opened by command 1
     std::unique_ptr<CBillPrinter> engine;
     std::string errorText;
     int32_t errorCode = 0;
 };
+
+template <typename Job>
+int CInvoicePrint::RunLocked(TemplateUse use, Job job) noexcept {
+    if (InsideHostHandler()) return 0;
+    return GuardHostCall(0, [&] {
+        const std::lock_guard<std::mutex> operation(operationLock);
+        std::shared_lock<CReadWriteLock> reading(TemplateLock(), std::defer_lock);
+        std::unique_lock<CReadWriteLock> replacing(TemplateLock(), std::defer_lock);
+        if (use == TemplateUse::Read) reading.lock();
+        if (use == TemplateUse::Replace) replacing.lock();
+        return job();
+    });
+}
 
 }  // namespace invoiceprint
 

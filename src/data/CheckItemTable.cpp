@@ -12,6 +12,13 @@ bool created = false;
 
 }  // namespace
 
+std::mutex &CheckItemTableLock() noexcept {
+    // Constant-initialised, so it exists before any thread asks, and its destructor does nothing,
+    // so a check from an atexit handler still finds it.
+    static std::mutex lock;
+    return lock;
+}
+
 CheckItem *ResetCheckItemTable() noexcept {
     table.fill(CheckItem{});
     created = true;
@@ -21,7 +28,9 @@ CheckItem *ResetCheckItemTable() noexcept {
 CheckItem *CheckItemTable() noexcept { return created ? table.data() : nullptr; }
 
 int CheckItemEndsInvoice(int position) noexcept {
-    if (!created || position < 0 || position >= kMaxItems) return 0;
+    if (position < 0 || position >= kMaxItems) return 0;
+    const std::lock_guard<std::mutex> hold(CheckItemTableLock());
+    if (!created) return 0;
     return table[static_cast<size_t>(position)].EndsInvoice != 0 ? 1 : 0;
 }
 

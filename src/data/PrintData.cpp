@@ -13,27 +13,42 @@ CPrintData::CPrintData() { RegisterLiveDocument(this); }
 
 CPrintData::~CPrintData() { UnregisterLiveDocument(this); }
 
+// Every operation that touches the document's contents holds the document lock
+// (DocumentRegistry.h): another thread may be reading the document for a print or releasing it.
+
 int CPrintData::Clear() {
+    const auto hold = LockDocuments();
     store_.Clear();
     return 1;
 }
 
 void CPrintData::Release() { delete this; }
 
-int CPrintData::GetRowCount() { return store_.RowCount(); }
+int CPrintData::GetRowCount() {
+    const auto hold = LockDocuments();
+    return store_.RowCount();
+}
 
 IPrintRow *CPrintData::NewRow() {
     try {
-        return new (std::nothrow) CPrintRow();
+        std::unique_ptr<CPrintRow> row(new (std::nothrow) CPrintRow());
+        if (!row) return nullptr;
+        RegisterLiveRow(row.get(), this);
+        return row.release();
     } catch (...) {
         return nullptr;
     }
 }
 
 int CPrintData::AddRow(IPrintRow *row) {
-    if (row == nullptr) return 0;
-    // Rows come only from NewRow, and the row is ours to destroy whatever happens below.
-    std::unique_ptr<CPrintRow> owned(static_cast<CPrintRow *>(row));
+    const auto hold = LockDocuments();
+    // Only a live row is touched: one added already, or destroyed with the document that made
+    // it, or not ours, is refused and nothing else happens.
+    CPrintRow *live = FindLiveRow(row);
+    if (live == nullptr) return 0;
+    // The row is ours to destroy whatever happens below.
+    UnregisterLiveRow(live);
+    std::unique_ptr<CPrintRow> owned(live);
     try {
         store_.AddRow(owned->TakeValues());
     } catch (...) {
@@ -45,6 +60,7 @@ int CPrintData::AddRow(IPrintRow *row) {
 int CPrintData::SetValue(const char *key, const char *value) {
     if (key == nullptr || value == nullptr) return 1;
     try {
+        const auto hold = LockDocuments();
         store_.SetValue(key, value);
     } catch (...) {
         return 0;
@@ -55,6 +71,7 @@ int CPrintData::SetValue(const char *key, const char *value) {
 int CPrintData::IsInvoiceBreak(int position) { return CheckItemEndsInvoice(position); }
 
 void CPrintData::SetProperty(int number, int value) {
+    const auto hold = LockDocuments();
     switch (number) {
     case InvoicePrintNotReimbursable: properties_.NotReimbursable = value; break;
     case InvoicePrintCopyMode: properties_.CopyMode = value; break;

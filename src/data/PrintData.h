@@ -35,19 +35,24 @@ public:
     CPrintData(const CPrintData &) = delete;
     CPrintData &operator=(const CPrintData &) = delete;
 
-    // IPrintData, in interface order. None of them throws.
+    // IPrintData, in interface order. None of them throws; each takes the document lock
+    // (DocumentRegistry.h) while it touches the document.
     int Clear() override;                                      // 1; properties are kept
     void Release() override;                                   // deletes this document
     int GetRowCount() override;                                // rows added so far
     IPrintRow *NewRow() override;                              // null when out of memory
-    int AddRow(IPrintRow *row) override;                       // 1, or 0 for null / out of memory
+    // 1; 0 for a row that is not live (null, added already, destroyed with the document that
+    // made it, not ours), which is left alone, and for out of memory.
+    int AddRow(IPrintRow *row) override;
     int SetValue(const char *key, const char *value) override; // 1; 0 when out of memory
     int IsInvoiceBreak(int position) override;                 // the shared check-item table
     void SetProperty(int number, int value) override;          // other numbers are ignored
 
-    // Unregisters the document; its values and rows go with it.
+    // Unregisters the document; its values and rows go with it, and so do the rows it made that
+    // were never added.
     virtual ~CPrintData();
 
+    // The readers below are for a caller that holds the document lock.
     // The number of rows added (the same as GetRowCount); the readers use it.
     int CountRows() const;
 

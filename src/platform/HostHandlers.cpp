@@ -1,5 +1,6 @@
 #include "platform/HostHandlers.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <string>
@@ -9,13 +10,25 @@
 namespace invoiceprint {
 namespace {
 
+// One registered handler and the calls of it that are running. A registration retires the calls
+// of the handlers it replaces; the registering thread waits for them to return (see Replace).
+// Either kind of handler, kept as one function pointer type and cast back to its own to be called.
+using AnyFn = void (*)();
+
+struct Slot {
+    AnyFn fn = nullptr;
+    void *userData = nullptr;
+    HandlerText text = HandlerText::Gbk;  // what the operator-message handler takes
+    unsigned generation = 0;
+    int runningCurrent = 0;  // calls of the handler registered now
+    int runningRetired = 0;  // calls of handlers replaced since
+};
+
 struct Registry {
-    std::mutex lock;
-    OperatorMessageHandlerFn messageFn = nullptr;
-    void *messageData = nullptr;
-    HandlerText messageText = HandlerText::Gbk;
-    ProgressHandlerFn progressFn = nullptr;
-    void *progressData = nullptr;
+    std::mutex lock;  // a leaf: nothing else is taken while it is held
+    std::condition_variable retired;
+    Slot message;
+    Slot progress;
 };
 
 // Built on first use in static storage and never destroyed: a host may print from an atexit
@@ -29,65 +42,94 @@ Registry &Handlers() {
 
 thread_local int handlerDepth = 0;
 
-// Marks the calling thread as inside a handler for as long as it lives.
-class HandlerScope {
+// Stores the new pair. Once a registration made outside a handler returns, the handler it
+// replaced runs on no thread and is never called again, so a host may free its user data (a
+// Python host drops the callback object). From inside a handler the thread does not wait: the
+// call it is in would wait for itself, and two handlers re-registering on two threads would wait
+// for each other.
+void Replace(Registry &r, Slot &slot, AnyFn fn, void *userData, HandlerText text) {
+    std::unique_lock<std::mutex> hold(r.lock);
+    slot.fn = fn;
+    slot.text = text;
+    slot.userData = fn != nullptr ? userData : nullptr;
+    ++slot.generation;
+    slot.runningRetired += slot.runningCurrent;
+    slot.runningCurrent = 0;
+    if (handlerDepth == 0) r.retired.wait(hold, [&slot] { return slot.runningRetired == 0; });
+}
+
+// The handler of slot, counted as running until the object is destroyed; fn is null when none is
+// registered. The pair is copied under the lock and called outside it, so a handler may replace
+// itself, and a registration from another thread never tears the pair apart.
+class RunningCall {
 public:
-    HandlerScope() { ++handlerDepth; }
-    ~HandlerScope() { --handlerDepth; }
-    HandlerScope(const HandlerScope &) = delete;
-    HandlerScope &operator=(const HandlerScope &) = delete;
+    RunningCall(Registry &r, Slot &slot) : registry_(r), slot_(slot) {
+        const std::lock_guard<std::mutex> hold(r.lock);
+        fn = slot.fn;
+        userData = slot.userData;
+        text = slot.text;
+        generation_ = slot.generation;
+        if (fn != nullptr) ++slot.runningCurrent;
+    }
+    ~RunningCall() {
+        if (fn == nullptr) return;
+        bool last = false;
+        {
+            const std::lock_guard<std::mutex> hold(registry_.lock);
+            if (generation_ == slot_.generation) {
+                --slot_.runningCurrent;
+            } else {
+                last = --slot_.runningRetired == 0;
+            }
+        }
+        if (last) registry_.retired.notify_all();
+    }
+    RunningCall(const RunningCall &) = delete;
+    RunningCall &operator=(const RunningCall &) = delete;
+
+    AnyFn fn;
+    void *userData;
+    HandlerText text;
+
+private:
+    Registry &registry_;
+    Slot &slot_;
+    unsigned generation_;
 };
 
 }  // namespace
 
-// The pair (function, user data) is copied under the lock and called outside it, so a handler
-// may replace itself, and a registration from another thread never tears the pair apart.
+HostHandlerScope::HostHandlerScope() noexcept { ++handlerDepth; }
+HostHandlerScope::~HostHandlerScope() { --handlerDepth; }
+
 void SetOperatorMessageHandler(OperatorMessageHandlerFn fn, void *userData, HandlerText text) noexcept {
     Registry &r = Handlers();
-    std::lock_guard<std::mutex> hold(r.lock);
-    r.messageFn = fn;
-    r.messageData = fn != nullptr ? userData : nullptr;
-    r.messageText = text;
+    Replace(r, r.message, reinterpret_cast<AnyFn>(fn), userData, text);
 }
 
 void SetProgressHandler(ProgressHandlerFn fn, void *userData) noexcept {
     Registry &r = Handlers();
-    std::lock_guard<std::mutex> hold(r.lock);
-    r.progressFn = fn;
-    r.progressData = fn != nullptr ? userData : nullptr;
+    Replace(r, r.progress, reinterpret_cast<AnyFn>(fn), userData, HandlerText::Gbk);
 }
 
 bool CallOperatorMessageHandler(const char *gbkText, int icon) {
-    OperatorMessageHandlerFn fn;
-    void *userData;
-    HandlerText text;
-    {
-        Registry &r = Handlers();
-        std::lock_guard<std::mutex> hold(r.lock);
-        fn = r.messageFn;
-        userData = r.messageData;
-        text = r.messageText;
-    }
-    if (fn == nullptr) return false;
+    Registry &r = Handlers();
+    RunningCall call(r, r.message);
+    if (call.fn == nullptr) return false;
+    const bool utf8Wanted = call.text == HandlerText::Utf8;
     const char *gbk = gbkText != nullptr ? gbkText : "";
-    const std::string utf8 = text == HandlerText::Utf8 ? GbkToUtf8(gbk) : std::string();
-    HandlerScope inside;
-    fn(userData, text == HandlerText::Utf8 ? utf8.c_str() : gbk, icon);
+    const std::string utf8 = utf8Wanted ? GbkToUtf8(gbk) : std::string();
+    HostHandlerScope inside;
+    reinterpret_cast<OperatorMessageHandlerFn>(call.fn)(call.userData, utf8Wanted ? utf8.c_str() : gbk, icon);
     return true;
 }
 
 bool CallProgressHandler(int bytesSent, int bytesTotal) {
-    ProgressHandlerFn fn;
-    void *userData;
-    {
-        Registry &r = Handlers();
-        std::lock_guard<std::mutex> hold(r.lock);
-        fn = r.progressFn;
-        userData = r.progressData;
-    }
-    if (fn == nullptr) return false;
-    HandlerScope inside;
-    fn(userData, bytesSent, bytesTotal);
+    Registry &r = Handlers();
+    RunningCall call(r, r.progress);
+    if (call.fn == nullptr) return false;
+    HostHandlerScope inside;
+    reinterpret_cast<ProgressHandlerFn>(call.fn)(call.userData, bytesSent, bytesTotal);
     return true;
 }
 

@@ -4,12 +4,19 @@
 // There is one PrintTemplate for the whole library (TheTemplate()), zero at load time (nothing
 // would print) and never freed. A successful LoadTemplateText replaces it as a whole; a load that
 // fails for any reason leaves it exactly as it was. The engine, the command builders and the
-// layouts read its fields directly. It is not guarded: a load must not overlap any other
-// operation of the library.
+// layouts read its fields directly.
+//
+// TemplateLock() guards it: a load holds the lock exclusively while it replaces the
+// configuration; a check, a print and every printer command that reads the configuration hold it
+// shared for the whole operation, so a load waits for them and never changes a page half laid
+// out, and prints on different printers still run at the same time. The api layer takes it, after
+// the printer object's own lock and before the check-item table's and the document lock.
 #ifndef INVOICEPRINT_TEMPLATE_PRINTTEMPLATE_H
 #define INVOICEPRINT_TEMPLATE_PRINTTEMPLATE_H
 
 #include <cstdint>
+
+#include "common/ReadWriteLock.h"
 
 namespace invoiceprint {
 
@@ -108,6 +115,9 @@ struct PrintTemplate {
 
 // The one configuration of the process.
 PrintTemplate &TheTemplate();
+
+// The lock of the configuration (see above).
+CReadWriteLock &TemplateLock();
 
 }  // namespace invoiceprint
 

@@ -41,6 +41,8 @@ void ShowOperatorMessage(const char *gbkText, int icon) {
     // A GUI host shows its own modal dialog; the library cannot know how.
     void *symbol = ::dlsym(RTLD_DEFAULT, INVOICEPRINT_OPERATOR_MESSAGE_SYMBOL);
     if (symbol != nullptr) {
+        // The host's code: a call back into a print from there is refused.
+        const HostHandlerScope inside;
         reinterpret_cast<InvoicePrintOperatorMessageFn>(symbol)(text, icon);
         return;
     }

@@ -13,7 +13,9 @@ void CallProgressHook(int bytesSent, int bytesTotal) {
     // Looked up at every call, as the operator-message hook is: a host may load the library
     // before the module that defines the hook, and one lookup per 50 ms chunk costs nothing.
     void *symbol = ::dlsym(RTLD_DEFAULT, INVOICEPRINT_PROGRESS_SYMBOL);
-    if (symbol != nullptr) reinterpret_cast<InvoicePrintProgressFn>(symbol)(bytesSent, bytesTotal);
+    if (symbol == nullptr) return;
+    const HostHandlerScope inside;
+    reinterpret_cast<InvoicePrintProgressFn>(symbol)(bytesSent, bytesTotal);
 }
 
 }  // namespace invoiceprint

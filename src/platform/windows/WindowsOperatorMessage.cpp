@@ -46,6 +46,9 @@ void ShowOperatorMessage(const char *gbkText, int icon) {
     // A GUI host shows its own modal dialog; the library cannot know how. The hook is looked up
     // in the program, not in this DLL, as dlsym(RTLD_DEFAULT) finds it in the executable on Linux.
     FARPROC symbol = ::GetProcAddress(::GetModuleHandleA(nullptr), INVOICEPRINT_OPERATOR_MESSAGE_SYMBOL);
+    // The host's code runs from here on (the box's message loop dispatches to the host's windows
+    // too), and a call back into a print from there is refused.
+    const HostHandlerScope inside;
     if (symbol != nullptr) {
         reinterpret_cast<InvoicePrintOperatorMessageFn>(reinterpret_cast<void (*)()>(symbol))(text, icon);
         return;
@@ -63,8 +66,9 @@ void CallProgressHook(int bytesSent, int bytesTotal) {
     if (CallProgressHandler(bytesSent, bytesTotal)) return;
     // Looked up at every call in the program, as the operator-message hook is.
     FARPROC symbol = ::GetProcAddress(::GetModuleHandleA(nullptr), INVOICEPRINT_PROGRESS_SYMBOL);
-    if (symbol != nullptr)
-        reinterpret_cast<InvoicePrintProgressFn>(reinterpret_cast<void (*)()>(symbol))(bytesSent, bytesTotal);
+    if (symbol == nullptr) return;
+    const HostHandlerScope inside;
+    reinterpret_cast<InvoicePrintProgressFn>(reinterpret_cast<void (*)()>(symbol))(bytesSent, bytesTotal);
 }
 
 }  // namespace invoiceprint
