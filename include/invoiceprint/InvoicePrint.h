@@ -8,10 +8,22 @@
  *
  * Ownership: the host never deletes an object of this library. It ends an IInvoicePrint and an
  * IPrintData with their Release operation; an IPrintRow is handed to IPrintData::AddRow, which
- * takes it over. A document does not depend on the IInvoicePrint that created it.
+ * takes it over. A document does not depend on the IInvoicePrint that created it; releasing a
+ * document destroys the rows it made that were never added.
  *
- * Threads: none. All calls of one process must come from one thread at a time; the loaded print
- * template and the invoice-break table of the last check are shared by every object.
+ * Threads: every operation may be called from any thread, and concurrent calls never crash or
+ * corrupt a result. The library starts no thread. One object runs one command, check or print at
+ * a time (a call on another thread waits), so the bytes of two jobs never interleave on its
+ * device; different objects print at the same time. A template load (shared by every object of
+ * the process) waits for the checks, prints and template-reading commands under way on every
+ * object and holds new ones until it is done. A document's operations may be called from any
+ * thread, also while another thread checks or prints it. The invoice-break table is the latest
+ * check's of the whole process: a host that checks on several threads and wants each check's
+ * breaks holds its own lock over the check and the IsInvoiceBreak calls that read them. The
+ * operator-message and progress hooks run on the printing thread while its object and the
+ * template are held: from inside them the library refuses a command, a check, a print and an
+ * object's Release (result 0, or nothing done), and a hook must not wait for another thread that
+ * uses the same object or loads a template.
  *
  * This header includes nothing but <stdint.h> and <stddef.h>.
  *
@@ -67,7 +79,8 @@ enum InvoicePrintProperty {
 };
 
 /* One row of a document (one invoice item). Belongs to the host from IPrintData::NewRow until it
- * is given to IPrintData::AddRow, which destroys it. */
+ * is given to IPrintData::AddRow, which destroys it, or until the document that made it is
+ * released, which destroys it too. */
 class IPrintRow {
 public:
     /* Sets key to a copy of value; a key set again keeps the last value. Null texts are ignored. */
@@ -88,7 +101,9 @@ public:
     virtual int GetRowCount() = 0;
     /* A new empty row, not yet part of the document; null when out of memory. */
     virtual IPrintRow *NewRow() = 0;
-    /* Appends the row and destroys the row object. 1 added, 0 for a null row. */
+    /* Appends the row and destroys the row object. 1 added; 0, with nothing done, for a null row,
+     * a row added already, one destroyed with the document that made it, or one this library did
+     * not make. A row made by another document may be added. */
     virtual int AddRow(IPrintRow *row) = 0;
     /* Appends a simple value; a key set twice keeps both, and readers take the first. Returns 1;
      * null texts are ignored. */

@@ -18,15 +18,23 @@
  * the ..._utf8 form converts from UTF-8 and refuses a name GBK cannot hold.
  *
  * Handles: every function is safe on a null handle and answers it with 0 (or null, or nothing).
- * A released document is refused the same way, since the library knows its live documents. A
- * released printer must not be used again, like freed memory. A document does not depend on the
- * printer that created it and may outlive it.
+ * A released document is refused the same way, since the library knows its live documents, and so
+ * is a row once it has been added or once the document that made it was released. A released
+ * printer must not be used again, like freed memory. A document does not depend on the printer
+ * that created it and may outlive it.
  *
  * Errors: no C++ exception and no C++ type crosses this interface.
  *
- * Threads: the library starts none. All calls into the library (this interface and the C++ one)
- * must come from one thread at a time; the loaded print template and the invoice breaks of the
- * last check are shared by every printer of the process.
+ * Threads: every function (of this interface and the C++ one) may be called from any thread, and
+ * concurrent calls never crash or corrupt a result; the library starts no thread. A printer runs
+ * one command, check or print at a time (a call on another thread waits for it), so two jobs
+ * never interleave their bytes on its device, and invoiceprint_release waits for an operation
+ * under way; different printers print at the same time. The loaded print template is shared by
+ * every printer of the process: a load waits for the checks, prints and template-reading commands
+ * under way on every printer and holds new ones until it is done. Documents and rows may be used
+ * from any thread, also while another thread checks or prints them. The invoice breaks are those
+ * of the latest check of the process: a host that checks on several threads and reads each
+ * check's breaks holds its own lock over the check and the reads.
  *
  * This header includes nothing but <stdint.h> and compiles as C (C99 and later) and as C++.
  */
@@ -110,7 +118,8 @@ int INVOICEPRINT_CALL invoiceprint_execute_text_command_utf8(invoiceprint_printe
 int INVOICEPRINT_CALL invoiceprint_get_error_code(invoiceprint_printer *printer);
 
 /* The last check's error message; "" when there is none and for a null printer. The pointer
- * stays valid until the next check or release of this printer. */
+ * stays valid until the next check or release of this printer (the _utf8 form's also until its
+ * next call for this printer, on any thread). */
 const char *INVOICEPRINT_CALL invoiceprint_get_error_text(invoiceprint_printer *printer);
 const char *INVOICEPRINT_CALL invoiceprint_get_error_text_utf8(invoiceprint_printer *printer);
 
@@ -147,16 +156,20 @@ int INVOICEPRINT_CALL invoiceprint_document_set_property(invoiceprint_document *
 int INVOICEPRINT_CALL invoiceprint_document_is_invoice_break(invoiceprint_document *document, int position);
 
 /* A new empty row, not yet part of the document; null when it cannot be made. Every row is
- * handed to invoiceprint_document_add_row, which takes it over: the row must not be used after. */
+ * handed to invoiceprint_document_add_row, which takes it over; a row never added is destroyed
+ * with the document that made it. After either, the row is refused (0) by every function. */
 invoiceprint_row *INVOICEPRINT_CALL invoiceprint_document_new_row(invoiceprint_document *document);
 
-/* Sets a key of the row (a key set again keeps the last value). 1, or 0 for no row, a null text
- * or (_utf8) a text that GBK cannot hold. */
+/* Sets a key of the row (a key set again keeps the last value). 1, or 0 for no row (null, added
+ * already, destroyed with its document, not a row), a null text or (_utf8) a text that GBK cannot
+ * hold. */
 int INVOICEPRINT_CALL invoiceprint_row_set_value(invoiceprint_row *row, const char *key, const char *value);
 int INVOICEPRINT_CALL invoiceprint_row_set_value_utf8(invoiceprint_row *row, const char *key, const char *value);
 
-/* Appends the row to the document and destroys the row. 1 added; 0 for a null row, or for no
- * document (the row is destroyed all the same, so it never leaks). */
+/* Appends the row to the document and destroys the row. 1 added; 0 for no row (null, added
+ * already, destroyed with its document, not a row: nothing is done), or for no document (a live
+ * row is destroyed all the same, so it never leaks). A row may go to a document other than the
+ * one that made it. */
 int INVOICEPRINT_CALL invoiceprint_document_add_row(invoiceprint_document *document, invoiceprint_row *row);
 
 /* --- Check and print ----------------------------------------------------------------------- */
@@ -182,7 +195,9 @@ typedef void (INVOICEPRINT_CALL *invoiceprint_operator_message_handler)(void *us
 typedef void (INVOICEPRINT_CALL *invoiceprint_progress_handler)(void *user_data, int bytes_sent, int bytes_total);
 
 /* Registers the process-wide operator-message handler, replacing any earlier one; a null fn
- * clears it. The plain form receives the text in GBK, the _utf8 form in UTF-8; one handler is
+ * clears it. Called outside a handler, it returns once the handler it replaced has returned on
+ * every thread, so that handler's user_data may be freed then (from inside a handler it does not
+ * wait). The plain form receives the text in GBK, the _utf8 form in UTF-8; one handler is
  * registered at a time, whichever form registered it.
  *
  * Who is told: a registered handler; else a function InvoicePrintOperatorMessage that the host
@@ -193,7 +208,8 @@ typedef void (INVOICEPRINT_CALL *invoiceprint_progress_handler)(void *user_data,
 void INVOICEPRINT_CALL invoiceprint_set_operator_message_handler(invoiceprint_operator_message_handler fn, void *user_data);
 void INVOICEPRINT_CALL invoiceprint_set_operator_message_handler_utf8(invoiceprint_operator_message_handler fn, void *user_data);
 
-/* Registers the process-wide progress handler, replacing any earlier one; a null fn clears it.
+/* Registers the process-wide progress handler, replacing any earlier one; a null fn clears it;
+ * it waits for the handler it replaced as the one above does.
  * A registered handler comes before a function InvoicePrintProgress that the host program
  * exports (see InvoicePrint.h). */
 void INVOICEPRINT_CALL invoiceprint_set_progress_handler(invoiceprint_progress_handler fn, void *user_data);
@@ -202,7 +218,9 @@ void INVOICEPRINT_CALL invoiceprint_set_progress_handler(invoiceprint_progress_h
  * with user_data as it was registered; the text is valid only during the call. A handler must
  * return, and must not call back into a print, a check or a command, nor release a printer: while
  * a handler runs, the library refuses those (with 0, or by doing nothing). It may register or
- * clear handlers, fill and release documents, and read error texts. */
+ * clear handlers, fill and release documents, and read error texts. Its print holds its printer
+ * and the template while it runs: a handler must not wait for another thread that uses that
+ * printer or loads a template. */
 
 #ifdef __cplusplus
 }

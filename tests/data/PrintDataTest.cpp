@@ -11,6 +11,7 @@
 #include "data/DocumentRegistry.h"
 #include "data/InvoiceCheckData.h"
 #include "data/PrintData.h"
+#include "data/PrintRow.h"
 
 namespace invoiceprint {
 namespace {
@@ -191,6 +192,55 @@ TEST(PrintDataTest, RegistryKnowsOnlyLiveDocumentsOfThisLibrary) {
     released->Release();
     EXPECT_EQ(FindLiveDocument(released), nullptr);
     EXPECT_NE(FindLiveDocument(a.get()), nullptr);
+}
+
+// A row is live from NewRow until a document adds it, or until the document that made it is
+// released; a row that is not live is refused by AddRow and nothing else happens. Under ASan each
+// refused call here was a use of freed memory when AddRow trusted the pointer.
+class ForeignRow final : public IPrintRow {
+public:
+    void SetValue(const char *, const char *) override { ++calls; }
+    int calls = 0;
+};
+
+TEST(PrintDataTest, RowRegistryRefusesRowsThatAreNotLive) {
+    Document a = NewDocument();
+    Document b = NewDocument();
+
+    IPrintRow *row = a->NewRow();
+    ASSERT_NE(row, nullptr);
+    row->SetValue("name", "one");
+    EXPECT_EQ(static_cast<IPrintRow *>(FindLiveRow(row)), row);
+    EXPECT_EQ(a->AddRow(row), 1);
+    EXPECT_EQ(FindLiveRow(row), nullptr);
+    EXPECT_EQ(a->AddRow(row), 0) << "added twice";
+    EXPECT_EQ(b->AddRow(row), 0) << "added already, to another document";
+    EXPECT_EQ(a->GetRowCount(), 1);
+    EXPECT_EQ(b->GetRowCount(), 0);
+
+    // A row may go to another document than the one that made it, once.
+    IPrintRow *moved = a->NewRow();
+    moved->SetValue("name", "two");
+    EXPECT_EQ(b->AddRow(moved), 1);
+    EXPECT_STREQ(Inner(b).GetRowValue(0, "name"), "two");
+
+    // The rows a document made and nobody added go with it.
+    IPrintRow *orphan = b->NewRow();
+    IPrintRow *kept = a->NewRow();
+    IPrintData *released = b.release();
+    released->Release();
+    EXPECT_EQ(FindLiveRow(orphan), nullptr);
+    EXPECT_EQ(a->AddRow(orphan), 0) << "its document was released";
+    EXPECT_EQ(static_cast<IPrintRow *>(FindLiveRow(kept)), kept) << "another document's row stays";
+    EXPECT_EQ(a->AddRow(kept), 1);
+
+    ForeignRow foreign;
+    EXPECT_EQ(a->AddRow(&foreign), 0);
+    EXPECT_EQ(a->AddRow(nullptr), 0);
+    EXPECT_EQ(FindLiveRow(nullptr), nullptr);
+    EXPECT_EQ(foreign.calls, 0);
+    EXPECT_EQ(a->GetRowCount(), 2);
+    EXPECT_STREQ(Inner(a).GetRowValue(0, "name"), "one");
 }
 
 TEST(PrintDataTest, InvoiceBreakIsZeroBeforeAnyCheck) {

@@ -10,6 +10,13 @@
             printer.print_invoice(invoiceprint.Invoice(values, rows))
 
 Texts are str (the package hands them to the library in GBK); amounts are texts ("12.50").
+
+Threads: everything may be used from any thread. Printers on different devices print at the same
+time (the library lets go of the interpreter while it prints); calls of one printer wait for each
+other, so two jobs never mix their bytes on its device, and a release waits for a call under way.
+A template load waits for the checks and prints in progress on every printer and holds new ones
+until it is done. A check's result, breaks included, is its own even while other threads check.
+Handlers are called on the thread that prints (see set_operator_message_handler).
 """
 
 from ._library import library_path, use_library

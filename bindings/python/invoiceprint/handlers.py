@@ -4,6 +4,9 @@ Both are process-wide, like the library's own. They are called on the thread tha
 the print runs. A handler must not print, check, send a command or release a printer itself:
 the package raises InvoicePrintError if it tries. An exception a handler raises cannot pass through the library; it
 is kept and raised again from the print that called the handler, once the print has returned.
+A handler registered or cleared from outside a handler is, once the call returns, running on no
+thread and never called again. While a handler runs, its printer and the loaded template are held:
+it must not wait for another thread that prints on that printer or loads a template.
 """
 
 import threading

@@ -1,7 +1,9 @@
 """InvoicePrinter: one invoice-printing object of the library, with its device."""
 
 import ctypes
+import functools
 import os
+import threading
 from dataclasses import dataclass
 from typing import Tuple
 
@@ -15,6 +17,24 @@ SET_DEVICE_NAME, OPEN_DEVICE, CLOSE_DEVICE, IS_OPEN, INITIALIZE_PRINTER, PROBE_D
 PRINT_LINE_REPEATED, IS_TEMPLATE_LOADED, LOAD_TEMPLATE, REVERSE_FEED_TEAR_OFFSET = range(6, 10)
 FEED_LINES, REVERSE_FEED_LINES = 10, 11
 _TEXT_COMMANDS = {SET_DEVICE_NAME: "open()", PRINT_LINE_REPEATED: "print_line()", LOAD_TEMPLATE: "load_template()"}
+
+
+# A check and the reading of its invoice breaks happen under this lock: the library keeps the
+# breaks of the latest check of the whole process, so a check on another thread in between would
+# give this one its breaks.
+_check_lock = threading.Lock()
+
+
+def _holding_the_printer(method):
+    """Runs the method with the printer's lock held, so that a release on another thread waits
+    for it, and a call after that release finds the printer released instead of freed memory."""
+
+    @functools.wraps(method)
+    def guarded(self, *arguments, **keywords):
+        with self._guard:
+            return method(self, *arguments, **keywords)
+
+    return guarded
 
 
 @dataclass(frozen=True)
@@ -74,6 +94,8 @@ class InvoicePrinter:
         if library is not None:
             _library.use_library(library)
         self._lib = _library.lib()
+        # Reentrant: open() runs command(), and a handler runs on the thread that holds it.
+        self._guard = threading.RLock()
         self._device = device
         self._template = template
         self._handle = self._lib.invoiceprint_create()
@@ -106,12 +128,16 @@ class InvoicePrinter:
 
     def release(self):
         """Closes the device and ends the object; the printer cannot be used afterwards. Calling it
-        again does nothing."""
+        again does nothing. A call of this printer under way on another thread finishes first."""
         if getattr(self, "_handle", None) and handlers.inside_handler():
             raise InvoicePrintError("release from inside a handler: the print under way may be this printer's")
-        handle, self._handle = getattr(self, "_handle", None), None
-        if handle:
-            self._lib.invoiceprint_release(handle)
+        guard = getattr(self, "_guard", None)
+        if guard is None:  # __init__ did not get as far
+            return
+        with guard:
+            handle, self._handle = getattr(self, "_handle", None), None
+            if handle:
+                self._lib.invoiceprint_release(handle)
 
     @property
     def released(self):
@@ -124,6 +150,7 @@ class InvoicePrinter:
 
     # --- commands ------------------------------------------------------------------------------
 
+    @_holding_the_printer
     def command(self, code, param1=0, param2=0):
         """Runs a numbered command with number parameters and returns its result, as the library
         gives it (the text commands are open, print_line and load_template)."""
@@ -134,12 +161,14 @@ class InvoicePrinter:
         with LibraryCall(f"command {code}"):
             return self._lib.invoiceprint_execute_command(handle, int(code), int(param1), int(param2))
 
+    @_holding_the_printer
     def _text_command(self, what, code, text, count=0):
         handle = self._live(what)
         with LibraryCall(what) as call:
             result = self._lib.invoiceprint_execute_text_command_utf8(handle, code, _utf8(what, text), count)
         return result, call
 
+    @_holding_the_printer
     def _send(self, what, code, param1=0):
         handle = self._live(what)
         with LibraryCall(what) as call:
@@ -177,6 +206,7 @@ class InvoicePrinter:
         return self.command(IS_TEMPLATE_LOADED) == 1
 
     @property
+    @_holding_the_printer
     def template_filter(self):
         return self._lib.invoiceprint_get_template_filter(self._live("the template filter")).decode("ascii")
 
@@ -211,17 +241,18 @@ class InvoicePrinter:
 
     # --- documents -----------------------------------------------------------------------------
 
+    @_holding_the_printer
     def check(self, check):
         """Checks the items against the limits, the blank invoices left and the form's detail area.
         Returns a CheckResult; a failed check is a result, not an exception."""
         self._expect(check, Check, "check")
         handle = self._live("the check")
         with self._document(check, self._lib.invoiceprint_create_check_data) as document:
-            with LibraryCall("the check"):
+            with LibraryCall("the check"), _check_lock:
                 passed = self._lib.invoiceprint_check_invoice(handle, document) == 1
-            count = min(len(check.rows), 100)  # the library reads at most 100 items
-            breaks = tuple(i for i in range(count)
-                           if self._lib.invoiceprint_document_is_invoice_break(document, i) == 1)
+                count = min(len(check.rows), 100)  # the library reads at most 100 items
+                breaks = tuple(i for i in range(count)
+                               if self._lib.invoiceprint_document_is_invoice_break(document, i) == 1)
         invoices, first = [], 0
         for end in list(breaks) + ([count - 1] if count and (not breaks or breaks[-1] != count - 1) else []):
             invoices.append((first, end))
@@ -240,6 +271,7 @@ class InvoicePrinter:
         self._print(summary, Summary, "print_summary", self._lib.invoiceprint_create_summary_data,
                     self._lib.invoiceprint_print_summary)
 
+    @_holding_the_printer
     def _print(self, document, kind, what, create, run):
         self._expect(document, kind, what)
         handle = self._live(what)

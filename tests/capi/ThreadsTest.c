@@ -1,0 +1,300 @@
+/* The library from many threads at once, as a C host that drives several printers meets it:
+ * compiled as C, linked with the built shared library, and run under ThreadSanitizer by the test
+ * command. Four printers check and print to their own capture files at the same time, two threads
+ * share a fifth printer, another thread makes and misuses documents and rows, and another loads
+ * the two example templates in turn. Every result and every capture must be what one thread gets
+ * under the template that was in force: a check's result and a job's bytes are those of one
+ * template, never a mix, and the jobs on the shared printer follow each other whole.
+ *
+ *   c_threads_test SOURCE_DIR
+ *
+ * Exit status 0 when every check passed; each failure is reported with its line. The whole run
+ * is bounded by an alarm. */
+#include "invoiceprint/invoiceprint.h"
+
+#include <pthread.h>
+#include <stdatomic.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "CChecks.h"
+#include "capi/HostSupport.h"
+
+enum { kTemplates = 2, kWorkers = 4, kRounds = 2, kSharers = 2, kSharedJobs = 2, kItems = 10 };
+
+static const char *sourceDir;
+static char workDir[512];
+static char templatePath[kTemplates][1024];
+static atomic_int stop;
+/* How many of the workers' jobs ran under each template: both must have. */
+static atomic_int jobsUnder[kTemplates];
+
+/* What one thread gets under each template. */
+struct Outcome {
+    int result, errorCode, breaks[kItems];
+};
+static struct Outcome checkUnder[kTemplates];
+static char *invoiceUnder[kTemplates], *summaryUnder[kTemplates];
+static size_t invoiceLength[kTemplates], summaryLength[kTemplates];
+
+static void SleepMs(int ms) {
+    struct timespec t = {ms / 1000, (long)(ms % 1000) * 1000000L};
+    nanosleep(&t, NULL);
+}
+
+static struct Outcome Check(invoiceprint_printer *p) {
+    struct Outcome outcome;
+    invoiceprint_document *d = invoiceprint_create_check_data(p);
+    int i;
+    FillExampleCheckSplit(d);
+    outcome.result = invoiceprint_check_invoice(p, d);
+    outcome.errorCode = invoiceprint_get_error_code(p);
+    /* The breaks are those of the latest check of the process, which may be another thread's:
+     * only the single-threaded reference compares them. */
+    for (i = 0; i < kItems; ++i) outcome.breaks[i] = invoiceprint_document_is_invoice_break(d, i);
+    invoiceprint_document_release(d);
+    return outcome;
+}
+
+/* Opens p on capture, emptied first. */
+static int OpenOn(invoiceprint_printer *p, const char *capture) {
+    char device[1100];
+    MakeEmpty(capture);
+    snprintf(device, sizeof device, "LPT:%s", capture);
+    return invoiceprint_execute_text_command(p, INVOICEPRINT_SET_DEVICE_NAME, device, 0) == 1 &&
+           invoiceprint_execute_command(p, INVOICEPRINT_OPEN_DEVICE, 0, 0) == 1;
+}
+
+/* The example invoice in one copy (the electronic stub), so a job takes a second or two. */
+static int PrintInvoice(invoiceprint_printer *p) {
+    invoiceprint_document *d = invoiceprint_create_invoice_data(p);
+    int result;
+    FillExampleInvoice(d);
+    invoiceprint_document_set_property(d, INVOICEPRINT_COPY_MODE, 2);
+    result = invoiceprint_print_invoice(p, d);
+    invoiceprint_document_release(d);
+    return result;
+}
+
+static int PrintSummary(invoiceprint_printer *p) {
+    invoiceprint_document *d = invoiceprint_create_summary_data(p);
+    int result;
+    FillExampleSummary(d);
+    result = invoiceprint_print_summary(p, d);
+    invoiceprint_document_release(d);
+    return result;
+}
+
+/* One job on its own capture file; the file's bytes in *data. */
+static int JobOnFile(const char *name, int (*job)(invoiceprint_printer *), char **data, size_t *length) {
+    char capture[1100];
+    invoiceprint_printer *p = invoiceprint_create();
+    int result;
+    snprintf(capture, sizeof capture, "%s/%s", workDir, name);
+    result = OpenOn(p, capture) && job(p);
+    invoiceprint_release(p);
+    *data = ReadAll(capture, length);
+    return result;
+}
+
+/* The template whose one-thread result this is, or -1. */
+static int TemplateOfCheck(const struct Outcome *o) {
+    int t;
+    for (t = 0; t < kTemplates; ++t)
+        if (o->result == checkUnder[t].result && o->errorCode == checkUnder[t].errorCode) return t;
+    return -1;
+}
+
+static int TemplateOfBytes(const char *data, size_t length, char *const under[], const size_t lengths[]) {
+    int t;
+    for (t = 0; t < kTemplates; ++t)
+        if (data != NULL && length == lengths[t] && memcmp(data, under[t], length) == 0) return t;
+    return -1;
+}
+
+/* ---- the one-thread reference ---------------------------------------------------------------- */
+
+static void Reference(void) {
+    int t, i;
+    for (t = 0; t < kTemplates; ++t) {
+        char name[64];
+        invoiceprint_printer *p = invoiceprint_create();
+        CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_LOAD_TEMPLATE, templatePath[t], 0) == 1);
+        checkUnder[t] = Check(p);
+        invoiceprint_release(p);
+        snprintf(name, sizeof name, "reference-invoice-%d.prn", t);
+        CHECK(JobOnFile(name, PrintInvoice, &invoiceUnder[t], &invoiceLength[t]) == 1);
+        snprintf(name, sizeof name, "reference-summary-%d.prn", t);
+        CHECK(JobOnFile(name, PrintSummary, &summaryUnder[t], &summaryLength[t]) == 1);
+        CHECK(invoiceLength[t] > 0 && summaryLength[t] > 0);
+    }
+    /* The two templates tell apart what they print and how the check splits. */
+    CHECK(invoiceLength[0] != invoiceLength[1] || memcmp(invoiceUnder[0], invoiceUnder[1], invoiceLength[0]) != 0);
+    CHECK(checkUnder[0].result == 1 && checkUnder[0].errorCode == 0);
+    for (i = 0; i < kItems; ++i) CHECK(checkUnder[0].breaks[i] == (i == 5));
+    CHECK(memcmp(checkUnder[0].breaks, checkUnder[1].breaks, sizeof checkUnder[0].breaks) != 0 ||
+          checkUnder[0].result != checkUnder[1].result);
+}
+
+/* ---- the threads ------------------------------------------------------------------------------ */
+
+static void Count(int underTemplate) {
+    CHECK(underTemplate >= 0);
+    if (underTemplate >= 0) atomic_fetch_add(&jobsUnder[underTemplate], 1);
+}
+
+/* Each worker's printer for its checks, which has loaded a template itself (a printer that never
+ * loaded one refuses to check). */
+static invoiceprint_printer *checker[kWorkers];
+
+static void *Worker(void *arg) {
+    int id = (int)(intptr_t)arg, round;
+    for (round = 0; round < kRounds; ++round) {
+        char name[64], *data;
+        size_t length = 0;
+        struct Outcome o = Check(checker[id]);
+        CHECK(TemplateOfCheck(&o) >= 0);
+
+        snprintf(name, sizeof name, "worker-%d-invoice-%d.prn", id, round);
+        CHECK(JobOnFile(name, PrintInvoice, &data, &length) == 1);
+        Count(TemplateOfBytes(data, length, invoiceUnder, invoiceLength));
+        free(data);
+        snprintf(name, sizeof name, "worker-%d-summary-%d.prn", id, round);
+        CHECK(JobOnFile(name, PrintSummary, &data, &length) == 1);
+        Count(TemplateOfBytes(data, length, summaryUnder, summaryLength));
+        free(data);
+    }
+    return NULL;
+}
+
+static invoiceprint_printer *shared;
+
+static void *Sharer(void *arg) {
+    int job;
+    (void)arg;
+    for (job = 0; job < kSharedJobs; ++job) CHECK(PrintInvoice(shared) == 1);
+    return NULL;
+}
+
+/* The templates in turn until the printing is over; the fixed one last. */
+static void *Loader(void *arg) {
+    int turn = 1;
+    invoiceprint_printer *p = invoiceprint_create();
+    (void)arg;
+    while (!atomic_load(&stop)) {
+        CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_LOAD_TEMPLATE, templatePath[turn], 0) == 1);
+        turn = 1 - turn;
+        SleepMs(120);
+    }
+    CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_LOAD_TEMPLATE, templatePath[0], 0) == 1);
+    invoiceprint_release(p);
+    return NULL;
+}
+
+/* Documents and rows made, filled, misused and released as fast as they go. */
+static void *DocumentChurn(void *arg) {
+    int made = 0;
+    (void)arg;
+    while (!atomic_load(&stop) || made < 100) {
+        invoiceprint_printer *p = invoiceprint_create();
+        invoiceprint_document *d = invoiceprint_create_invoice_data(p);
+        invoiceprint_row *added, *orphan;
+        added = invoiceprint_document_new_row(d);
+        orphan = invoiceprint_document_new_row(d);
+        CHECK(invoiceprint_row_set_value(added, "k", "v") == 1);
+        CHECK(invoiceprint_document_add_row(d, added) == 1);
+        CHECK(invoiceprint_document_add_row(d, added) == 0);
+        CHECK(invoiceprint_row_set_value(added, "k", "v") == 0);
+        CHECK(invoiceprint_document_set_value(d, "k", "v") == 1);
+        CHECK(invoiceprint_document_get_row_count(d) == 1);
+        CHECK(invoiceprint_document_is_invoice_break(d, 99) >= 0);
+        invoiceprint_release(p);
+        invoiceprint_document_release(d);
+        CHECK(invoiceprint_document_add_row(d, orphan) == 0);
+        CHECK(invoiceprint_row_set_value(orphan, "k", "v") == 0);
+        CHECK(invoiceprint_document_get_row_count(d) == 0);
+        ++made;
+    }
+    return NULL;
+}
+
+/* The shared printer's capture, parsed as whole invoice jobs one after another. */
+static void SharedJobsFollowEachOtherWhole(const char *capture) {
+    size_t length = 0, at = 0;
+    int jobs = 0;
+    char *data = ReadAll(capture, &length);
+    CHECK(data != NULL);
+    while (data != NULL && at < length) {
+        int t, found = -1;
+        for (t = 0; t < kTemplates && found < 0; ++t)
+            if (length - at >= invoiceLength[t] && memcmp(data + at, invoiceUnder[t], invoiceLength[t]) == 0) found = t;
+        if (found < 0) {
+            fprintf(stderr, "the shared printer's bytes at %zu are no whole job\n", at);
+            break;
+        }
+        at += invoiceLength[found];
+        ++jobs;
+    }
+    CHECK(jobs == kSharers * kSharedJobs && at == length);
+    free(data);
+}
+
+static void AllAtOnce(void) {
+    pthread_t workers[kWorkers], sharers[kSharers], loader, churn;
+    char capture[1100];
+    int i;
+    shared = invoiceprint_create();
+    snprintf(capture, sizeof capture, "%s/shared.prn", workDir);
+    CHECK(OpenOn(shared, capture));
+    for (i = 0; i < kWorkers; ++i) {
+        checker[i] = invoiceprint_create();
+        CHECK(invoiceprint_execute_text_command(checker[i], INVOICEPRINT_LOAD_TEMPLATE, templatePath[0], 0) == 1);
+    }
+    atomic_store(&stop, 0);
+    CHECK(pthread_create(&loader, NULL, Loader, NULL) == 0);
+    CHECK(pthread_create(&churn, NULL, DocumentChurn, NULL) == 0);
+    for (i = 0; i < kWorkers; ++i) CHECK(pthread_create(&workers[i], NULL, Worker, (void *)(intptr_t)i) == 0);
+    for (i = 0; i < kSharers; ++i) CHECK(pthread_create(&sharers[i], NULL, Sharer, NULL) == 0);
+    for (i = 0; i < kWorkers; ++i) pthread_join(workers[i], NULL);
+    for (i = 0; i < kSharers; ++i) pthread_join(sharers[i], NULL);
+    atomic_store(&stop, 1);
+    pthread_join(loader, NULL);
+    pthread_join(churn, NULL);
+    invoiceprint_release(shared);
+    for (i = 0; i < kWorkers; ++i) invoiceprint_release(checker[i]);
+    printf("worker jobs under the fixed template: %d, under the variable one: %d\n", atomic_load(&jobsUnder[0]),
+           atomic_load(&jobsUnder[1]));
+    CHECK(atomic_load(&jobsUnder[0]) > 0 && atomic_load(&jobsUnder[1]) > 0);
+    SharedJobsFollowEachOtherWhole(capture);
+}
+
+int main(int argc, char **argv) {
+    const char *tmp = getenv("TMPDIR");
+    int t;
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s SOURCE_DIR\n", argv[0]);
+        return 2;
+    }
+    /* A lock that is never let go would hang the run: the alarm ends it instead. */
+    alarm(240);
+    sourceDir = argv[1];
+    snprintf(templatePath[0], sizeof templatePath[0], "%s/examples/invoice-fixed.ini", sourceDir);
+    snprintf(templatePath[1], sizeof templatePath[1], "%s/examples/invoice-variable.ini", sourceDir);
+    snprintf(workDir, sizeof workDir, "%s/ip-c-threads-XXXXXX", tmp != NULL && *tmp != '\0' ? tmp : P_tmpdir);
+    if (mkdtemp(workDir) == NULL) {
+        perror("mkdtemp");
+        return 1;
+    }
+
+    Reference();
+    if (failures == 0) AllAtOnce();
+    for (t = 0; t < kTemplates; ++t) {
+        free(invoiceUnder[t]);
+        free(summaryUnder[t]);
+    }
+
+    return FinishChecks("c_threads_test", workDir);
+}
