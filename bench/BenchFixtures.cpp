@@ -68,4 +68,28 @@ void AddCheckItems(invoiceprint::CInvoiceCheckData &data, int items) {
     for (int i = 0; i < items; ++i) data.AddItem(kNames[i % 2], "2", "25.00", "50.00");
 }
 
+// "办公用品": a Chinese item name, as a shop's items are.
+constexpr const char kItemName[] = "\xB0\xEC\xB9\xAB\xD3\xC3\xC6\xB7";
+
+// The nine header values of an invoice and n rows of four keys, through the host's operations.
+void FillInvoiceDocument(IPrintData &document, int rows) {
+    document.SetValue(invoiceprint::gbk::kKeyInvoiceNo, "12345");
+    document.SetValue(invoiceprint::gbk::kKeyMachineNo, "0000123456789012");
+    document.SetValue(invoiceprint::gbk::kKeyPayeeName, "\xB1\xB1\xBE\xA9\xCA\xD0\xC9\xCC\xB5\xEA");  // 北京市商店
+    document.SetValue(invoiceprint::gbk::kKeyTaxNo, "110108123456789");
+    document.SetValue(invoiceprint::gbk::kKeyIssueDate, "202403150930");
+    document.SetValue(invoiceprint::gbk::kKeyIssuer, "\xD5\xC5\xC8\xFD");  // 张三
+    document.SetValue(invoiceprint::gbk::kKeyPayerName, "\xB8\xF6\xC8\xCB");  // 个人
+    document.SetValue(invoiceprint::gbk::kKeyTotal, "5000.00");
+    document.SetValue(invoiceprint::gbk::kKeyFiscalCode, "12345678901234567890");
+    for (int i = 0; i < rows; ++i) {
+        IPrintRow *row = document.NewRow();
+        row->SetValue(invoiceprint::gbk::kKeyItemName, kItemName);
+        row->SetValue(invoiceprint::gbk::kKeyItemQuantity, "2");
+        row->SetValue(invoiceprint::gbk::kKeyItemUnitPrice, "25.00");
+        row->SetValue(invoiceprint::gbk::kKeyItemAmount, "50.00");
+        document.AddRow(row);
+    }
+}
+
 }  // namespace bench

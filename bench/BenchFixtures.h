@@ -9,6 +9,7 @@
 #include "data/InvoiceCheckData.h"
 #include "data/InvoiceData.h"
 #include "data/Records.h"
+#include "invoiceprint/InvoicePrint.h"
 
 namespace bench {
 
@@ -41,6 +42,9 @@ private:
     invoiceprint::CInvoiceData data_;
     invoiceprint::InvoiceRecord record_{};
 };
+
+// The nine header values of an invoice and n rows of four keys, through the host's operations.
+void FillInvoiceDocument(IPrintData &document, int rows);
 
 // Adds n items to a check holder (the shared check-item table).
 void AddCheckItems(invoiceprint::CInvoiceCheckData &data, int items);
