@@ -1,7 +1,8 @@
-// What the locks promise that the threaded end-to-end tests cannot show by themselves: a template
-// load is not held off by readers that keep coming, a handler registration returns only once the
-// calls of the handler it replaced are over, and a handler that calls back into a printer through
-// the C++ interface is refused instead of waiting for its own print.
+// What the locks promise that the threaded end-to-end tests cannot show by themselves: checks on
+// two printers at once keep to their own items, a template load is not held off by readers that
+// keep coming, a handler registration returns only once the calls of the handler it replaced are
+// over, and a handler that calls back into a printer through the C++ interface is refused instead
+// of waiting for its own print.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,6 +31,52 @@ bool WaitFor(Done done) {
         std::this_thread::sleep_for(1ms);
     }
     return true;
+}
+
+// Two printers check different documents as fast as they can, at the same time: each check fills
+// the one shared item table, so without its lock one check would judge the other's items.
+IPrintData *CheckDocument(CInvoicePrint &printer, const std::vector<const char *> &amounts) {
+    IPrintData *d = printer.CreateCheckData();
+    for (const char *amount : amounts) {
+        IPrintRow *row = d->NewRow();
+        row->SetValue("\xC3\xFB\xB3\xC6" /* 名称 */, "x");
+        row->SetValue("\xCA\xFD\xC1\xBF" /* 数量 */, "1");
+        row->SetValue("\xB5\xA5\xBC\xDB" /* 单价 */, amount);
+        row->SetValue("\xBD\xF0\xB6\xEE" /* 金额 */, amount);
+        d->AddRow(row);
+    }
+    d->SetProperty(InvoicePrintSingleInvoiceLimit, 100000);
+    d->SetProperty(InvoicePrintCumulativeLimit, 100000000);
+    d->SetProperty(InvoicePrintInvoicesRemaining, 50);
+    return d;
+}
+
+TEST(ThreadsTest, ChecksOnTwoPrintersAtOnceKeepToTheirOwnItems) {
+    const std::string templatePath = std::string(IP_SOURCE_DIR) + "/examples/invoice-fixed.ini";
+    CInvoicePrint *passing = CInvoicePrint::Create();
+    CInvoicePrint *failing = CInvoicePrint::Create();
+    for (CInvoicePrint *p : {passing, failing})
+        ASSERT_EQ(p->ExecuteCommand(InvoicePrintLoadTemplate, reinterpret_cast<intptr_t>(templatePath.c_str()), 0), 1);
+    IPrintData *small = CheckDocument(*passing, {"10.00", "20.00", "30.00", "40.00", "50.00", "60.00", "70.00"});
+    IPrintData *large = CheckDocument(*failing, {"1.00", "5000.00"});
+    ASSERT_EQ(passing->CheckInvoice(small), 1);
+    ASSERT_EQ(failing->CheckInvoice(large), 0);
+    ASSERT_EQ(failing->GetErrorCode(), 4);
+
+    std::atomic<int> wrong{0};
+    auto loop = [&](CInvoicePrint *p, IPrintData *d, int expected, int code) {
+        for (int i = 0; i < 2000; ++i)
+            if (p->CheckInvoice(d) != expected || p->GetErrorCode() != code) ++wrong;
+    };
+    std::thread a(loop, passing, small, 1, 0);
+    std::thread b(loop, failing, large, 0, 4);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong, 0);
+    small->Release();
+    large->Release();
+    passing->Release();
+    failing->Release();
 }
 
 // A reader inside, a writer waiting, then another reader: the writer goes first.
