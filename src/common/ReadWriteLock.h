@@ -1,7 +1,7 @@
 // A reader/writer lock that lets a waiting writer in first: once a writer waits, new readers wait
 // behind it, so a writer is never starved by readers that keep overlapping (four printers that
 // print without a pause between their jobs would otherwise hold a template load off for ever).
-// Readers already inside finish first. Meets the standard SharedMutex requirements, so
+// Readers already inside finish first. It has lock/unlock and lock_shared/unlock_shared, so
 // std::shared_lock and std::unique_lock hold it. Not recursive in either mode: a thread that holds
 // it shared and asks again while a writer waits would wait for itself.
 #ifndef INVOICEPRINT_COMMON_READWRITELOCK_H

@@ -9,7 +9,7 @@
 // - A row never holds a value under the empty key (it is dropped when the row is added, and the
 //   row's other keys are kept); a simple value may have the empty key.
 //
-// Not thread-safe: a document is used on one thread at a time.
+// Not guarded itself: CPrintData holds the document lock (DocumentRegistry.h) around every use.
 #ifndef INVOICEPRINT_DATA_DOCUMENTSTORE_H
 #define INVOICEPRINT_DATA_DOCUMENTSTORE_H
 

@@ -3,8 +3,9 @@
 // byte stream for "LPT" names) and the template-loaded flag.
 //
 // Results are 1 success / 0 failure unless stated; a refusal the seam reports is a 0 result.
-// Nothing here throws. Single-threaded; the pauses of the page send (50 ms a chunk) and of the
-// test line (150 ms a line) block the caller.
+// Nothing here throws. Not guarded itself: its CInvoicePrint runs one operation at a time on it
+// (the object's operation lock, InvoicePrintObject.h). The pauses of the page send (50 ms a
+// chunk) and of the test line (150 ms a line) block the caller.
 //
 // The operations are implemented by subject: BillPrinter.cpp (device side), PrinterCommands.cpp,
 // TemplateLoading.cpp, PrintJobs.cpp, CheckItems.cpp.

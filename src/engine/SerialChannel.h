@@ -4,7 +4,7 @@
 //
 // Every operation but Close and IsOpen returns the seam's status: a refusal by the system with
 // its code, NotOpen on a closed channel. A write that runs out of time is no refusal: it succeeds
-// with the short count. Nothing throws. Single-threaded.
+// with the short count. Nothing throws. Used by one engine, under its object's operation lock.
 #ifndef INVOICEPRINT_ENGINE_SERIALCHANNEL_H
 #define INVOICEPRINT_ENGINE_SERIALCHANNEL_H
 
