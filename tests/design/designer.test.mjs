@@ -96,6 +96,8 @@ describe('designer in the browser', { timeout: 180000 }, () => {
                        ['缩小', '放大', '移动底图', '撤销', '重做', '保存']);
       assert.equal(new URL(page.url()).search, '', 'the address bar holds no token');
       const token = url.searchParams.get('token');
+      const history = await (await page.createCDPSession()).send('Page.getNavigationHistory');
+      assert.deepEqual(history.entries.filter((entry) => entry.url.includes(token)), [], 'nor does the history');
       const geometry = await page.evaluate(() => state.model.preview);
       assert.equal(geometry.copyTops.length, 3, 'the example prints three copies');
       const payees = () => page.$$eval('.box[data-section="收款单位"]', (boxes) => boxes.map((box) => {
@@ -607,6 +609,8 @@ exec '${findChromium()}' ${chromiumArguments(profile).map((a) => `'${a}'`).join(
     try {
       const url = await designer.address;
       const token = url.searchParams.get('token');
+      const history = await (await page.createCDPSession()).send('Page.getNavigationHistory');
+      assert.deepEqual(history.entries.filter((entry) => entry.url.includes(token)), [], 'nor does the history');
       for (let i = 0; i < 200 && !fs.existsSync(path.join(profile, 'profile', 'DevToolsActivePort')); ++i) {
         await new Promise((r) => setTimeout(r, 50));
       }
