@@ -1,6 +1,7 @@
 // The designer's server side without a browser: values edited in place in the template's text,
 // the save that keeps a backup, the command line's address rules, the session's answers, the
 // front's framing of requests and the leftovers of a killed designer.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -289,6 +290,26 @@ TEST(DesignArguments, AcceptLoopbackAndRefuseOtherAddressesUnlessAsked) {
     EXPECT_EQ(options.listenPort, 8080);
 }
 
+// The tool run to its end, or killed after 20 s: a designer that listens instead of refusing
+// would otherwise keep the test waiting for ever.
+tooltest::ToolRun RunToolWithin(const std::string &dir, const std::vector<std::string> &args) {
+    const tooltest::ToolProcess process = tooltest::StartTool(dir, args);
+    for (int waited = 0; waited < 200; ++waited) {
+        int status = 0;
+        if (::waitpid(process.pid, &status, WNOHANG) == process.pid) {
+            tooltest::ToolRun run;
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            run.out = ReadFile(dir + "/.stdout");
+            run.err = ReadFile(dir + "/.stderr");
+            return run;
+        }
+        ::usleep(100000);
+    }
+    ::kill(process.pid, SIGKILL);
+    ADD_FAILURE() << "the tool was still running after 20 s: " << args.back();
+    return tooltest::FinishTool(process);
+}
+
 // Whatever the designer cannot use stops it before it listens, with the reason and status 2.
 TEST(DesignCommand, RefusesFilesItCannotUseBeforeListening) {
     TempDir dir;
@@ -303,7 +324,7 @@ TEST(DesignCommand, RefusesFilesItCannotUseBeforeListening) {
         {{"design", form, "--listen", "0.0.0.0:0"}, "--listen-any"},
     };
     for (const auto &[args, reason] : cases) {
-        const tooltest::ToolRun run = tooltest::RunTool(dir.path(), args);
+        const tooltest::ToolRun run = RunToolWithin(dir.path(), args);
         EXPECT_EQ(run.status, kExitUsage) << args.back();
         EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "") << "no address is printed";
