@@ -313,6 +313,46 @@ static void ATemplateOfNoCopiesSendsNothing(void) {
     free(wire);
 }
 
+/* Refused, then printed, on the same object, device and document: a refusal leaves nothing
+ * behind, and once there is something to print the job is the whole job. */
+static void ARefusedJobLeavesTheNextOneWhole(void) {
+    char capture[600], device[700];
+    size_t whole = 0, length = 0;
+    int result = -1;
+    char *expected, *wire;
+    invoiceprint_printer *p;
+    invoiceprint_document *d, *over;
+    LoadTemplate(1);
+    expected = CaptureJob("expected.prn", SmallInvoice, PrintInvoice, &result, &whole);
+    CHECK(result == 1);
+    PathOf(capture, sizeof capture, "sequence.prn");
+    WriteAll(capture, "", 0);
+    snprintf(device, sizeof device, "LPT:%s", capture);
+    p = OpenPrinter(device);
+    if (p == NULL || expected == NULL) return;
+    d = SmallInvoice(p);
+    over = SmallInvoice(p);
+    {
+        int i;
+        for (i = 0; i < 100; ++i) AddItem(over, "纸", "1.00");
+    }
+    LoadTemplateThrough(p, 0);
+    ForgetMessages();
+    CHECK(PrintInvoice(p, d) == 0 && OneMessage(kNoCopies));
+    LoadTemplateThrough(p, 1);
+    ForgetMessages();
+    CHECK(PrintInvoice(p, over) == 0 && OneMessage(kTooManyItems));
+    ForgetMessages();
+    CHECK(PrintInvoice(p, d) == 1 && OneMessage(NULL));
+    invoiceprint_document_release(over);
+    invoiceprint_document_release(d);
+    invoiceprint_release(p);
+    wire = ReadAll(capture, &length);
+    CHECK(wire != NULL && length == whole && memcmp(wire, expected, whole) == 0);
+    free(wire);
+    free(expected);
+}
+
 static const char kPreamble[] = "\x1C\x53\x00\x00\x1B\x33\x1E\x1B\x21\x01";
 static const char kCut[] = "\x1D\x56\x42\x18";
 static const char kFeed[] = "\x1B\x4A\x90";
@@ -488,6 +528,7 @@ int main(void) {
 
     WithoutATemplateNothingIsSent(); /* first: nothing loaded in the process yet */
     ATemplateOfNoCopiesSendsNothing();
+    ARefusedJobLeavesTheNextOneWhole();
     APrinterGoneAnywhereFailsTheJob();
     MoreRowsThanTheRecordsHoldAreRefused();
     ControlBytesInTextsPrintAsSpaces();
