@@ -188,10 +188,13 @@ describe('designer in the browser', { timeout: 180000 }, () => {
       assert.equal(inkBox(afterImage, column(12), row(4), column(16), row(5)), null, 'nothing is left at the old place');
 
       // Leaving with unsaved changes asks first.
-      const asked = new Promise((resolve) => page.once('dialog', async (dialog) => {
-        resolve(dialog.type());
-        await dialog.dismiss();
-      }));
+      const asked = new Promise((resolve) => {
+        page.once('dialog', async (dialog) => {
+          resolve(dialog.type());
+          await dialog.dismiss();
+        });
+        setTimeout(() => resolve('no dialog in 10 s'), 10000);
+      });
       await page.close({ runBeforeUnload: true });
       assert.equal(await asked, 'beforeunload');
       assert.equal(page.isClosed(), false, 'the page stays when the person stays');
