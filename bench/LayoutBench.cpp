@@ -53,7 +53,7 @@ void BM_ComposeInvoicePage(benchmark::State &state) {
     int composed = 0;
     for (auto _ : state) {
         std::memset(page.data(), 0, page.size());
-        composed = ComposeInvoicePage(invoice.record(), page.data(), kPageBufferSize, 1);
+        composed = ComposeInvoicePage(TheTemplate(), invoice.record(), page.data(), kPageBufferSize, 1);
         benchmark::DoNotOptimize(composed);
     }
     if (composed < 0) state.SkipWithError("layout failed");
@@ -66,7 +66,7 @@ void BM_CompactPageLines(benchmark::State &state) {
     LoadOrSkip(state, bench::LongRollTemplate());
     const bench::BenchInvoice invoice(100);
     std::vector<uint8_t> composed(kPageBufferSize), page(kPageBufferSize);
-    const int length = ComposeInvoicePage(invoice.record(), composed.data(), kPageBufferSize, 1);
+    const int length = ComposeInvoicePage(TheTemplate(), invoice.record(), composed.data(), kPageBufferSize, 1);
     if (length < 0) state.SkipWithError("layout failed");
     int sent = 0;
     for (auto _ : state) {
@@ -136,7 +136,7 @@ void BM_ComposeSummaryPage(benchmark::State &state) {
     int composed = 0;
     for (auto _ : state) {
         std::memset(page.data(), 0, page.size());
-        composed = ComposeSummaryPage(record, page.data(), kPageBufferSize);
+        composed = ComposeSummaryPage(TheTemplate(), record, page.data(), kPageBufferSize);
         benchmark::DoNotOptimize(composed);
     }
     if (composed < 0) state.SkipWithError("layout failed");

@@ -30,7 +30,7 @@ void ComposeCopies(const CPrintData &document) {
     for (uint8_t copyKind : {1, 3, 2}) {
         record.CopyKind = copyKind;
         std::vector<uint8_t> page(kPageBufferSize, 0);
-        const int composed = ComposeInvoicePage(record, page.data(), kPageBufferSize, 1);
+        const int composed = ComposeInvoicePage(TheTemplate(), record, page.data(), kPageBufferSize, 1);
         fuzzsupport::CheckLayoutAndCompact(composed, page, TheTemplate().invoice.lineWidth);
     }
 }

@@ -103,7 +103,7 @@ int CheckInvoiceItems(const PrintTemplate &loaded, const CheckItemList &list, co
         };
         auto layOut = [&](const TrialInvoice &t) {
             std::memset(scratch, 0, kCheckBufferSize);
-            return ComposeInvoicePage(t.Record(), scratch, kCheckBufferSize, kTrialWithoutCommands);
+            return ComposeInvoicePage(loaded, t.Record(), scratch, kCheckBufferSize, kTrialWithoutCommands);
         };
 
         // On a roll the trials that fit form a run from the first item, so the end of the run is

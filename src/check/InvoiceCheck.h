@@ -14,7 +14,7 @@ namespace invoiceprint {
 // The bytes of scratch page a check lays its trial invoices out in.
 constexpr int kCheckBufferSize = 10240;
 
-// Checks list against limits with loaded, the template the page layout reads (TheTemplate()),
+// Checks list against limits with loaded, the template its trial pages are laid out with,
 // laying each trial out in scratch (kCheckBufferSize bytes, overwritten). Sets EndsInvoice of every
 // item it reaches (1 where an invoice ends). Returns 0 when the items pass, -2 when a
 // variable-length invoice grows too long, -3 for no items or more than 100, -4 an item above the

@@ -85,7 +85,7 @@ int CBillPrinter::SendInvoiceCopies(const InvoiceRecord &record, uint8_t copyMod
             copy.CopyKind = kCopyLater;
         }
         pageBuffer.fill(0);
-        const int composed = ComposeInvoicePage(copy, pageBuffer.data(), kPageBufferSize, 1);
+        const int composed = ComposeInvoicePage(TheTemplate(), copy, pageBuffer.data(), kPageBufferSize, 1);
         if (composed < 0) {
             const char *message = LayoutFailureMessage(JobKind::Invoice, composed);
             return message != nullptr ? RefuseJob(message) : 0;
@@ -117,7 +117,7 @@ int CBillPrinter::PrintSummary(const SummaryRecord &record, int cutFirst) {
     if (const char *reason = NothingToPrint(JobKind::Summary)) return RefuseJob(reason);
     if (!SendJobPreamble()) return RefuseJob(gbk::kMsgSendFailed);
     pageBuffer.fill(0);
-    const int composed = ComposeSummaryPage(record, pageBuffer.data(), kPageBufferSize);
+    const int composed = ComposeSummaryPage(TheTemplate(), record, pageBuffer.data(), kPageBufferSize);
     if (composed < 0) {
         const char *message = LayoutFailureMessage(JobKind::Summary, composed);
         return message != nullptr ? RefuseJob(message) : 0;

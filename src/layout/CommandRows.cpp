@@ -45,8 +45,8 @@ int ParseHexBytes(const char *text, int textLength, uint8_t *out, int &capacity)
     return 0;
 }
 
-int InsertCommandLines(const PageRows &rows, int rowCount, LayoutState &state) {
-    const InvoiceTemplate &invoice = TheTemplate().invoice;
+int InsertCommandLines(const PrintTemplate &config, const PageRows &rows, int rowCount, LayoutState &state) {
+    const InvoiceTemplate &invoice = config.invoice;
     const int lineWidth = std::max(invoice.lineWidth, 0);
     for (int entry = kTemplateCommandCount - 1; entry >= 0; --entry) {
         const TemplateCommand &command = invoice.commands[entry];

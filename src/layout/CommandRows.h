@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "layout/PageModel.h"
+#include "template/PrintTemplate.h"
 #include "template/TemplateSchema.h"
 
 namespace invoiceprint {
@@ -19,12 +20,12 @@ constexpr int kCommandBytesCapacity = static_cast<int>(kTemplateCommandByteLimit
 // capacity bytes (capacity then counts those written before).
 int ParseHexBytes(const char *text, int textLength, uint8_t *out, int &capacity);
 
-// Inserts the loaded template's command rows, the 15th entry first: each entry with a row and
+// Inserts config's command rows, the 15th entry first: each entry with a row and
 // bytes that parse into the 80-byte work area becomes a row of its bytes (at most lineWidth of
 // them, padded with spaces) before page row `row`; the rows from there on move down one and
 // linesUsed grows by one. Entries whose bytes do not parse are skipped. Returns 0, or -2 when an
 // entry's row is negative or beyond linesUsed, or the page has no row left.
-int InsertCommandLines(const PageRows &rows, int rowCount, LayoutState &state);
+int InsertCommandLines(const PrintTemplate &config, const PageRows &rows, int rowCount, LayoutState &state);
 
 }  // namespace invoiceprint
 

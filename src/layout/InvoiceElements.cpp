@@ -13,8 +13,8 @@
 
 namespace invoiceprint {
 
-bool CaptionsOn(const InvoiceRecord &record) {
-    return TheTemplate().invoice.printCaptions != 0 || record.CopyKind == 2;
+bool CaptionsOn(const PrintTemplate &config, const InvoiceRecord &record) {
+    return config.invoice.printCaptions != 0 || record.CopyKind == 2;
 }
 
 namespace {
@@ -43,13 +43,13 @@ struct RecordText {
 // width and row budget leave for its value.
 class CElementLayout : public CElementCursor {
 public:
-    CElementLayout(const PageRows &rows, int rowCount, LayoutState &state, const InvoiceRecord &record,
-                   const TemplateElement &element)
-        : CElementCursor(rows, rowCount, state),
+    CElementLayout(const PrintTemplate &config, const PageRows &rows, int rowCount, LayoutState &state,
+                   const InvoiceRecord &record, const TemplateElement &element)
+        : CElementCursor(config, rows, rowCount, state),
           record_(record),
           element_(element),
-          lineWidth_(TheTemplate().invoice.lineWidth),
-          captionsOn_(CaptionsOn(record)),
+          lineWidth_(config.invoice.lineWidth),
+          captionsOn_(CaptionsOn(config, record)),
           captionLength_(FieldLength(element.caption)),
           captionStart_(std::max(0, static_cast<int>(element.col) - captionLength_)) {}
 
@@ -109,7 +109,7 @@ public:
     // does not fit there goes on the next piece.
     int PlaceUnitFitted(const ElementText &text, int budget, int firstStart, int laterStart, int32_t &cursor,
                         bool started) {
-        const int32_t startRow = started ? cursor : ElementStartRow(state(), element_.row);
+        const int32_t startRow = started ? cursor : ElementStartRow(config(), state(), element_.row);
         cursor = startRow;
         if (cursor < 1) return kResultTemplateError;
         const char *rest = text.Text();
@@ -172,7 +172,7 @@ int LayoutTitle(CElementLayout &e) {
     int printed = 0, lastStart = 0;
     int r = e.PlaceWrapped(text, static_cast<int>(avail), budget, cs, cs, AlignCentre, cursor, printed, lastStart);
     if (r < 0) return r;
-    const uint8_t parts = TheTemplate().invoice.printPartTitles;
+    const uint8_t parts = e.config().invoice.printPartTitles;
     const uint8_t copy = e.record_.CopyKind;
     const char *copyTitle = nullptr;
     if ((parts == 1 || parts == 3) && copy == 1) copyTitle = gbk::kTxtInvoiceCopy;
@@ -304,7 +304,7 @@ int LayoutIssueDate(CElementLayout &e) {
     IssueDateBcd issueDate;
     std::memcpy(issueDate, e.record_.IssueDate, sizeof issueDate);
     NumberText date;
-    FormatIssueDate(PrintedIssueDate(issueDate), TheTemplate().invoice.printIssueTime != 0, date);
+    FormatIssueDate(PrintedIssueDate(issueDate), e.config().invoice.printIssueTime != 0, date);
     text.Append(date.Text());
     int32_t cursor = 0;
     int r = e.Start(cursor);
@@ -315,14 +315,13 @@ int LayoutIssueDate(CElementLayout &e) {
 
 }  // namespace
 
-int LayoutInvoiceElement(const PageRows &rows, int rowCount, LayoutState &state, int kind,
+int LayoutInvoiceElement(const PrintTemplate &config, const PageRows &rows, int rowCount, LayoutState &state, int kind,
                          const InvoiceRecord &record) {
-    if (kind == ElementDetails) return LayoutItemDetails(rows, rowCount, state, record);
+    if (kind == ElementDetails) return LayoutItemDetails(config, rows, rowCount, state, record);
     if (kind < ElementTitle || kind > ElementFiscalCode) return kResultNoMessage;
-    const InvoiceTemplate &invoice = TheTemplate().invoice;
-    // elements[8] is not an invoice element: kinds 9 to 11 read elements[9..11].
-    const TemplateElement &element = invoice.elements[kind <= ElementPayer ? kind - 1 : kind];
-    CElementLayout e(rows, rowCount, state, record, element);
+    const InvoiceTemplate &invoice = config.invoice;
+    const TemplateElement &element = invoice.elements[InvoiceElementIndex(kind)];
+    CElementLayout e(config, rows, rowCount, state, record, element);
     switch (kind) {
         case ElementTitle: return LayoutTitle(e);
         case ElementInvoiceNo: {

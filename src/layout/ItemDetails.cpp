@@ -67,17 +67,17 @@ void CopyColumns(TextRow row, const std::vector<uint8_t> &image, int from, int t
 
 }  // namespace
 
-int LayoutItemDetails(const PageRows &rows, int rowCount, LayoutState &state, const InvoiceRecord &record) {
-    const PrintTemplate &config = TheTemplate();
+int LayoutItemDetails(const PrintTemplate &config, const PageRows &rows, int rowCount, LayoutState &state,
+                      const InvoiceRecord &record) {
     const InvoiceTemplate &invoice = config.invoice;
     const DetailArea &details = invoice.details;
     const int lineWidth = invoice.lineWidth;
     const int entryLines = state.linesUsed;
 
-    int32_t cursor = ElementStartRow(state, config.detailStartRow);
-    int r = AdvanceRow(state, cursor, 0, rowCount, false);
+    int32_t cursor = ElementStartRow(config, state, config.detailStartRow);
+    int r = AdvanceRow(config, state, cursor, 0, rowCount, false);
     if (r < 0) return r;
-    if (CaptionsOn(record)) {
+    if (CaptionsOn(config, record)) {
         // Headings keep their byte columns: English words become blanks, Chinese stays. The first
         // byte stays whatever it is.
         char caption[kTemplateTextSize + 1] = {};
@@ -94,10 +94,10 @@ int LayoutItemDetails(const PageRows &rows, int rowCount, LayoutState &state, co
         }
         PlaceText(rows.Row(cursor), lineWidth, 0, caption, length, AlignLeft);
     }
-    if ((r = AdvanceRow(state, cursor, 1, rowCount, false)) < 0) return r;
+    if ((r = AdvanceRow(config, state, cursor, 1, rowCount, false)) < 0) return r;
 
     if (record.InvoiceKind == 3) {
-        if ((r = AdvanceRow(state, cursor, 0, rowCount, false)) < 0) return r;
+        if ((r = AdvanceRow(config, state, cursor, 0, rowCount, false)) < 0) return r;
         const char *mark = gbk::kTxtVoid;
         PlaceText(rows.Row(cursor), lineWidth, 0, mark, static_cast<int>(std::strlen(mark)), AlignCentre);
         return state.linesUsed - entryLines;
@@ -111,7 +111,7 @@ int LayoutItemDetails(const PageRows &rows, int rowCount, LayoutState &state, co
 
     state.detailLines = 0;
     cursor = static_cast<int32_t>(config.detailStartRow + 1 + static_cast<uint32_t>(state.extraLines));
-    if ((r = AdvanceRow(state, cursor, 0, rowCount, false)) < 0) return r;
+    if ((r = AdvanceRow(config, state, cursor, 0, rowCount, false)) < 0) return r;
 
     std::vector<uint8_t> numberRow;
     try {
@@ -128,7 +128,7 @@ int LayoutItemDetails(const PageRows &rows, int rowCount, LayoutState &state, co
     const int32_t declaredCount = record.ItemCount;
     const int itemCount = items == nullptr ? 0 : std::clamp<int32_t>(declaredCount, 0, kItemTableSize);
     for (int k = 0; k < itemCount; ++k) {
-        if (k > 0 && (r = AdvanceRow(state, cursor, 1, rowCount, false)) < 0) return r;
+        if (k > 0 && (r = AdvanceRow(config, state, cursor, 1, rowCount, false)) < 0) return r;
         InvoiceItem item;
         std::memcpy(&item, items + k, sizeof item);
         int nameLimit = details.nameWidth;
@@ -157,14 +157,14 @@ int LayoutItemDetails(const PageRows &rows, int rowCount, LayoutState &state, co
         const int n = oneLine ? 1 : WrapText(name.bytes, lines, nameRoom, kWrappedLineCount, true);
         int lastLength = 0;
         for (int i = 0; i < n; ++i) {
-            if ((r = AdvanceRow(state, cursor, i == 0 ? 0 : 1, rowCount, true)) < 0) return r;
+            if ((r = AdvanceRow(config, state, cursor, i == 0 ? 0 : 1, rowCount, true)) < 0) return r;
             const char *line = oneLine ? name.bytes : lines[static_cast<size_t>(i)].data();
             lastLength = oneLine ? name.length : static_cast<int>(std::strlen(line));
             PlaceText(rows.Row(cursor), lineWidth, nameStart, line, lastLength, AlignLeft);
         }
         const TextRow row = rows.Row(cursor);
         if (lastLength > nameLimit || overflow) {
-            if ((r = AdvanceRow(state, cursor, 1, rowCount, true)) < 0) return r;
+            if ((r = AdvanceRow(config, state, cursor, 1, rowCount, true)) < 0) return r;
             // The numbers have a row of their own: every column of the detail area.
             CopyColumns(rows.Row(cursor), numberRow, details.col, lineWidth);
         } else {

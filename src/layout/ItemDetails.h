@@ -13,7 +13,7 @@ namespace invoiceprint {
 // 0. Returns the rows added to linesUsed, or -2 (more item rows than details.maxLines), -3
 // (columnOrder not a permutation of "1234", the columns and separators wider than lineWidth, or
 // a start row of 0), -4 (a row beyond the page).
-int LayoutItemDetails(const PageRows &rows, int rowCount, LayoutState &state, const InvoiceRecord &record);
+int LayoutItemDetails(const PrintTemplate &config, const PageRows &rows, int rowCount, LayoutState &state, const InvoiceRecord &record);
 
 }  // namespace invoiceprint
 

@@ -12,13 +12,13 @@ TextRow PageRows::Row(int rowNumber) const {
     return TextRow{base_ + static_cast<size_t>(rowNumber - 1) * (static_cast<size_t>(width_) + 2), width_};
 }
 
-int RowStride() { return std::max(TheTemplate().invoice.lineWidth, 0) + 2; }
+int RowStride(const PrintTemplate &config) { return std::max(config.invoice.lineWidth, 0) + 2; }
 
-int InitPageBuffer(uint8_t *buffer, int length, PageRows &rows, int &rowCount, int &usedLength) {
+int InitPageBuffer(const PrintTemplate &config, uint8_t *buffer, int length, PageRows &rows, int &rowCount, int &usedLength) {
     rows = PageRows{};
     rowCount = 0;
     usedLength = 0;
-    const InvoiceTemplate &invoice = TheTemplate().invoice;
+    const InvoiceTemplate &invoice = config.invoice;
     if (buffer == nullptr || length < 1 || invoice.lineWidth < 0) return kResultBufferTooSmall;
     const int64_t width = invoice.lineWidth;
     const int64_t stride = width + 2;
@@ -42,8 +42,8 @@ int InitPageBuffer(uint8_t *buffer, int length, PageRows &rows, int &rowCount, i
     return usedLength;
 }
 
-int TakeIfNearer(ElementPosition current, ElementPosition &best, ElementPosition candidate) {
-    const uint32_t width = static_cast<uint32_t>(TheTemplate().invoice.lineWidth);
+int TakeIfNearer(const PrintTemplate &config, ElementPosition current, ElementPosition &best, ElementPosition candidate) {
+    const uint32_t width = static_cast<uint32_t>(config.invoice.lineWidth);
     const uint32_t c = current.row * width + current.col;
     const uint32_t b = best.row * width + best.col;
     const uint32_t d = candidate.row * width + candidate.col;
@@ -67,18 +67,16 @@ ElementPosition PositionOf(const TemplateElement &element) { return ElementPosit
 
 }  // namespace
 
-int FindNextElement(ElementPosition position, int templateKind) {
-    const PrintTemplate &config = TheTemplate();
+int FindNextElement(const PrintTemplate &config, ElementPosition position, int templateKind) {
     ElementPosition best = position;
     int found = 0;
     auto consider = [&](int kind, ElementPosition candidate) {
-        if (TakeIfNearer(position, best, candidate) == 0) found = kind;
+        if (TakeIfNearer(config, position, best, candidate) == 0) found = kind;
     };
     if (templateKind == TemplateInvoice) {
         // elements[8] is stored by the loader but is no element of the invoice.
         for (int kind = ElementTitle; kind <= ElementFiscalCode; ++kind) {
-            int index = kind <= ElementPayer ? kind - 1 : kind;
-            consider(kind, PositionOf(config.invoice.elements[index]));
+            consider(kind, PositionOf(config.invoice.elements[InvoiceElementIndex(kind)]));
         }
         consider(ElementDetails, ElementPosition{config.invoice.details.col, config.invoice.details.row});
     } else if (templateKind == TemplateSummary1 || templateKind == TemplateSummary2) {
@@ -96,17 +94,16 @@ int FindNextElement(ElementPosition position, int templateKind) {
     return found;
 }
 
-int AdvanceRow(LayoutState &state, int32_t &rowCursor, int32_t delta, int rowCount, bool countAsDetail) {
+int AdvanceRow(const PrintTemplate &config, LayoutState &state, int32_t &rowCursor, int32_t delta, int rowCount, bool countAsDetail) {
     rowCursor += delta;
     state.linesUsed = std::max(state.linesUsed, rowCursor);
     if (rowCursor < 1) return kResultTemplateError;
     if (state.linesUsed > rowCount) return kResultBufferTooSmall;
     if (countAsDetail) state.detailLines += delta == 0 ? 1 : delta;
-    return state.detailLines > TheTemplate().invoice.details.maxLines ? kResultDetailSpace : 0;
+    return state.detailLines > config.invoice.details.maxLines ? kResultDetailSpace : 0;
 }
 
-uint16_t ElementStartRow(const LayoutState &state, uint32_t configuredRow) {
-    const PrintTemplate &config = TheTemplate();
+uint16_t ElementStartRow(const PrintTemplate &config, const LayoutState &state, uint32_t configuredRow) {
     auto low = [](int64_t v) { return static_cast<uint16_t>(v & 0xFFFF); };
     uint32_t row;
     if (config.invoice.invoiceType != 0 && state.detailLines > 0) {
@@ -118,8 +115,8 @@ uint16_t ElementStartRow(const LayoutState &state, uint32_t configuredRow) {
     return static_cast<uint16_t>(row & 0xFFFF);
 }
 
-void InsertLineBreaks(uint8_t *buffer, int length) {
-    const int64_t width = std::max(TheTemplate().invoice.lineWidth, 0);
+void InsertLineBreaks(const PrintTemplate &config, uint8_t *buffer, int length) {
+    const int64_t width = std::max(config.invoice.lineWidth, 0);
     const int64_t stride = width + 2;
     for (int64_t j = width; j < static_cast<int64_t>(length) - 1; j += stride) {
         if (buffer[j] == '\0' && buffer[j + 1] == '\0') {

@@ -21,8 +21,6 @@ using CombinedText = CTextBuffer<256>;
 
 int ClampRows(int32_t lines) { return lines < 0 || lines > kMaxElementRows ? kMaxElementRows : lines; }
 
-int LineWidth() { return TheTemplate().invoice.lineWidth; }
-
 template <size_t N>
 void AppendText(CTextBuffer<N> &out, const char *field, size_t size) {
     out.Append(field, strnlen(field, size));
@@ -75,7 +73,7 @@ void FormatValue(int element, const SummaryRecord &record, ValueText &out) {
 int LayoutTitle(CElementCursor &cursor, int32_t &row, const SummaryTemplate &layout, const TemplateElement &element) {
     // Without captions the title is not printed and reserves no row.
     if (layout.printCaptions == 0) return 0;
-    const int lineWidth = LineWidth();
+    const int lineWidth = cursor.config().invoice.lineWidth;
     const int width = element.width > lineWidth ? lineWidth : element.width;
     if (width <= 0) return kResultTemplateError;
     if (int r = cursor.Advance(row, 0); r < 0) return r;
@@ -115,20 +113,20 @@ int LayoutTaxpayerName(CElementCursor &cursor, int32_t &row, const char *text, i
 
 }  // namespace
 
-const SummaryTemplate &SummaryLayoutFor(const SummaryRecord &record) {
-    return record.SummaryKind == 0 ? TheTemplate().summaryLayout1 : TheTemplate().summaryLayout2;
+const SummaryTemplate &SummaryLayoutFor(const PrintTemplate &config, const SummaryRecord &record) {
+    return record.SummaryKind == 0 ? config.summaryLayout1 : config.summaryLayout2;
 }
 
-int LayoutSummaryElement(const PageRows &rows, int rowCount, LayoutState &state, int element,
+int LayoutSummaryElement(const PrintTemplate &config, const PageRows &rows, int rowCount, LayoutState &state, int element,
                          const SummaryRecord &record) {
     if (element < SummaryTitle || element > SummaryStatTime) return kResultNoMessage;
-    const SummaryTemplate &layout = SummaryLayoutFor(record);
+    const SummaryTemplate &layout = SummaryLayoutFor(config, record);
     const TemplateElement &e = layout.elements[element - 1];
-    CElementCursor cursor(rows, rowCount, state);
-    int32_t row = ElementStartRow(state, e.row);
+    CElementCursor cursor(config, rows, rowCount, state);
+    int32_t row = ElementStartRow(config, state, e.row);
     if (element == SummaryTitle) return LayoutTitle(cursor, row, layout, e);
 
-    const int lineWidth = LineWidth();
+    const int lineWidth = config.invoice.lineWidth;
     const int capLen = static_cast<int>(strnlen(e.caption, sizeof e.caption));
     const bool captioned = layout.printCaptions != 0;
     ValueText value;

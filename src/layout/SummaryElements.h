@@ -28,16 +28,16 @@ enum SummaryElement : int {
 };
 
 // The layout record's kind selects: summaryLayout1 for SummaryKind 0, else summaryLayout2.
-const SummaryTemplate &SummaryLayoutFor(const SummaryRecord &record);
+const SummaryTemplate &SummaryLayoutFor(const PrintTemplate &config, const SummaryRecord &record);
 
-// Lays out element (1..15) of the record's layout on rows: the caption (when the layout prints
+// Lays out element (1..15) of the record's layout in config on rows: the caption (when the layout prints
 // captions) and the record's value, wrapped over the element's rows. Every piece is clipped at
 // the row's lineWidth bytes, never splitting a character.
 // Returns the rows by which state.linesUsed grew (0 or more); -1 for an element number outside
 // 1..15 or a piece that cannot be placed; -3 when the element's width leaves no room on the row
 // or it starts on no row (row 0); -4 when its rows run past the page; -2 when the detail-row limit
 // is exceeded (only after a failed template load).
-int LayoutSummaryElement(const PageRows &rows, int rowCount, LayoutState &state, int element,
+int LayoutSummaryElement(const PrintTemplate &config, const PageRows &rows, int rowCount, LayoutState &state, int element,
                          const SummaryRecord &record);
 
 }  // namespace invoiceprint

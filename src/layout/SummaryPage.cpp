@@ -7,22 +7,22 @@
 
 namespace invoiceprint {
 
-int ComposeSummaryPage(const SummaryRecord &record, uint8_t *buffer, int length) {
+int ComposeSummaryPage(const PrintTemplate &config, const SummaryRecord &record, uint8_t *buffer, int length) {
     const int templateKind = record.SummaryKind == 0 ? TemplateSummary1 : TemplateSummary2;
-    const SummaryTemplate &layout = SummaryLayoutFor(record);
+    const SummaryTemplate &layout = SummaryLayoutFor(config, record);
 
     PageRows rows;
     int rowCount = 0;
     int usedLength = 0;
-    const int prepared = InitPageBuffer(buffer, length, rows, rowCount, usedLength);
+    const int prepared = InitPageBuffer(config, buffer, length, rows, rowCount, usedLength);
     if (prepared < 0 || rowCount == 0 || prepared != usedLength) return kResultBufferTooSmall;
 
     LayoutState state;
     ElementPosition position;
     int result = 0;
-    for (int element = FindNextElement(position, templateKind); element != 0;
-         element = FindNextElement(position, templateKind)) {
-        result = LayoutSummaryElement(rows, rowCount, state, element, record);
+    for (int element = FindNextElement(config, position, templateKind); element != 0;
+         element = FindNextElement(config, position, templateKind)) {
+        result = LayoutSummaryElement(config, rows, rowCount, state, element, record);
         if (result < 0) break;
         const TemplateElement &e = layout.elements[element - 1];
         position.col = e.col;
@@ -30,8 +30,8 @@ int ComposeSummaryPage(const SummaryRecord &record, uint8_t *buffer, int length)
     }
     if (result < 0) return result;
 
-    const int used = RowStride() * state.linesUsed;
-    InsertLineBreaks(buffer, used + 1);
+    const int used = RowStride(config) * state.linesUsed;
+    InsertLineBreaks(config, buffer, used + 1);
     std::memset(buffer + used, 0, static_cast<size_t>(usedLength - 1 - used));
     return used + 1;
 }

@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "data/Records.h"
+#include "template/PrintTemplate.h"
 
 namespace invoiceprint {
 
-// Lays out record with summaryLayout1 (SummaryKind 0) or summaryLayout2 into buffer (length
+// Lays out record with config's summaryLayout1 (SummaryKind 0) or summaryLayout2 into buffer (length
 // bytes, cleared by the caller). Returns the page length including the terminating NUL, or -1,
 // -2, -3, -4 as the invoice page does. Never writes outside [buffer, buffer + length).
-int ComposeSummaryPage(const SummaryRecord &record, uint8_t *buffer, int length);
+int ComposeSummaryPage(const PrintTemplate &config, const SummaryRecord &record, uint8_t *buffer, int length);
 
 }  // namespace invoiceprint
 

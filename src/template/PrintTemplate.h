@@ -58,6 +58,12 @@ struct TemplateCommand {
 };
 
 constexpr int kInvoiceElementCount = 12;
+
+// Where invoice element kind (1 title .. 11 fiscal code, the layout's numbering) is stored in
+// InvoiceTemplate::elements: kinds 1..8 at kind - 1, kinds 9..11 at kind, because elements[8]
+// (the bank card transaction) is read from the template but is no printed element. kind must be
+// 1..11 (the details, kind 12, have an area of their own).
+constexpr int InvoiceElementIndex(int kind) { return kind <= 8 ? kind - 1 : kind; }
 constexpr int kTemplateCommandCount = 15;
 constexpr int kSummaryElementCount = 15;
 

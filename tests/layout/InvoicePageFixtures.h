@@ -165,7 +165,7 @@ inline PrintTemplate &SmallTemplate() {
 
 // Places element kind (1..11) of the invoice template.
 inline TemplateElement &PlaceElement(int kind, int col, int row, int lines, int width, const std::string &captionUtf8) {
-    TemplateElement &e = TheTemplate().invoice.elements[kind <= 8 ? kind - 1 : kind];
+    TemplateElement &e = TheTemplate().invoice.elements[InvoiceElementIndex(kind)];
     e.col = static_cast<uint16_t>(col);
     e.row = static_cast<uint16_t>(row);
     e.lines = lines;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,7 @@ std::string Compose(const std::string &templateFile, InvoiceFixture &invoice, ui
     std::string text = test::ReadWholeFile(std::string(IP_SOURCE_DIR) + "/examples/" + templateFile);
     EXPECT_EQ(LoadTemplateText(text.data(), static_cast<int>(text.size())), 0) << templateFile;
     std::vector<uint8_t> buffer(18432, 0);
-    *result = ComposeInvoicePage(invoice.Record(), buffer.data(), static_cast<int>(buffer.size()), insertCommands);
+    *result = ComposeInvoicePage(TheTemplate(), invoice.Record(), buffer.data(), static_cast<int>(buffer.size()), insertCommands);
     if (*result <= 0) return std::string();
     return std::string(reinterpret_cast<const char *>(buffer.data()), static_cast<size_t>(*result - 1));
 }
@@ -86,6 +88,29 @@ TEST(InvoicePageGoldenTest, PagesMatchTheReviewedPages) {
         }
         std::string golden = test::ReadWholeFile(path);
         EXPECT_EQ(page, golden) << "composed:\n" << test::ShowPage(page) << "reviewed:\n" << test::ShowPage(golden);
+    }
+}
+
+// The layout reads only the template it is given: each page laid out with a configuration of its
+// own is the reviewed page, whatever the process's configuration holds, and that stays untouched.
+TEST(InvoicePageGoldenTest, LaidOutWithTheTemplateItIsGiven) {
+    TheTemplate() = PrintTemplate{};
+    const std::string other = test::ReadWholeFile(std::string(IP_SOURCE_DIR) + "/examples/invoice-variable.ini");
+    ASSERT_EQ(LoadTemplateText(other.data(), static_cast<int>(other.size())), 0);
+    auto before = std::make_unique<PrintTemplate>(TheTemplate());
+    for (const GoldenCase &c : kCases) {
+        SCOPED_TRACE(c.page);
+        auto own = std::make_unique<PrintTemplate>();
+        const std::string text = test::ReadWholeFile(std::string(IP_SOURCE_DIR) + "/examples/" + c.templateFile);
+        ASSERT_EQ(LoadTemplateText(text.data(), static_cast<int>(text.size()), own.get()), 0);
+        InvoiceFixture invoice;
+        c.fill(invoice);
+        std::vector<uint8_t> buffer(18432, 0);
+        const int result = ComposeInvoicePage(*own, invoice.Record(), buffer.data(), static_cast<int>(buffer.size()), c.insertCommands);
+        ASSERT_GT(result, 0);
+        const std::string page(reinterpret_cast<const char *>(buffer.data()), static_cast<size_t>(result - 1));
+        EXPECT_EQ(page, test::ReadWholeFile(std::string(IP_TEST_DATA_DIR) + "/pages/" + c.page + ".txt"));
+        EXPECT_EQ(std::memcmp(before.get(), &TheTemplate(), sizeof(PrintTemplate)), 0);
     }
 }
 

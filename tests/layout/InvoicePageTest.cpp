@@ -49,7 +49,7 @@ TEST_F(InvoicePageTest, PageIsLinesUsedRowsThenNul) {
     InvoiceFixture f;
     f.Typical();
     std::vector<uint8_t> buffer(4096, 0);
-    int result = ComposeInvoicePage(f.Record(), buffer.data(), 4096, 2);
+    int result = ComposeInvoicePage(TheTemplate(), f.Record(), buffer.data(), 4096, 2);
     ASSERT_EQ(result, 4 * 42 + 1);
     std::string page(reinterpret_cast<char *>(buffer.data()), 4096);
     EXPECT_EQ(page.substr(0, 42), std::string(40, ' ') + "\r\n");

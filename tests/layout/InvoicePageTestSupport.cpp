@@ -12,7 +12,7 @@ ComposedPage ComposeGuarded(const InvoiceRecord &record, int length, uint8_t ins
     std::fill(buffer.begin(), buffer.begin() + length, 0);
     ComposedPage page;
     page.lineWidth = TheTemplate().invoice.lineWidth;
-    page.result = ComposeInvoicePage(record, buffer.data(), length, insertCommands);
+    page.result = ComposeInvoicePage(TheTemplate(), record, buffer.data(), length, insertCommands);
     for (size_t i = static_cast<size_t>(length); i < buffer.size(); ++i) {
         EXPECT_EQ(buffer[i], 0xEE) << "written past the buffer at " << i;
     }

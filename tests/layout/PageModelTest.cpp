@@ -25,7 +25,7 @@ TEST_F(PageModelTest, InitPageBufferLaysOutRows) {
     std::vector<uint8_t> buffer(53, 'x');
     PageRows rows;
     int rowCount = 0, used = 0;
-    EXPECT_EQ(InitPageBuffer(buffer.data(), 53, rows, rowCount, used), 49);
+    EXPECT_EQ(InitPageBuffer(T(), buffer.data(), 53, rows, rowCount, used), 49);
     EXPECT_EQ(rowCount, 4);
     EXPECT_EQ(used, 49);
     ASSERT_EQ(rows.Count(), 4);
@@ -40,7 +40,7 @@ TEST_F(PageModelTest, InitPageBufferLaysOutRows) {
     EXPECT_EQ(rows.Row(5).bytes, nullptr);
 
     // The finished page: the used rows end in CR LF.
-    InsertLineBreaks(buffer.data(), 2 * 12 + 1);
+    InsertLineBreaks(T(), buffer.data(), 2 * 12 + 1);
     EXPECT_EQ(buffer[10], '\r');
     EXPECT_EQ(buffer[11], '\n');
     EXPECT_EQ(buffer[22], '\r');
@@ -53,14 +53,14 @@ TEST_F(PageModelTest, InitPageBufferRefusals) {
     std::vector<uint8_t> buffer(18432);
     T().invoice.lineWidth = 100;
     T().invoice.details.maxLines = 180;  // 180 rows fit, a fixed-length page needs 181
-    EXPECT_EQ(InitPageBuffer(buffer.data(), 18432, rows, rowCount, used), -4);
+    EXPECT_EQ(InitPageBuffer(T(), buffer.data(), 18432, rows, rowCount, used), -4);
     T().invoice.invoiceType = 1;
-    EXPECT_EQ(InitPageBuffer(buffer.data(), 18432, rows, rowCount, used), 180 * 102 + 1);
+    EXPECT_EQ(InitPageBuffer(T(), buffer.data(), 18432, rows, rowCount, used), 180 * 102 + 1);
     EXPECT_EQ(rowCount, 180);
-    EXPECT_EQ(InitPageBuffer(buffer.data(), 102, rows, rowCount, used), -4);  // no whole row
-    EXPECT_EQ(InitPageBuffer(buffer.data(), 0, rows, rowCount, used), -4);
+    EXPECT_EQ(InitPageBuffer(T(), buffer.data(), 102, rows, rowCount, used), -4);  // no whole row
+    EXPECT_EQ(InitPageBuffer(T(), buffer.data(), 0, rows, rowCount, used), -4);
     T().invoice.lineWidth = -2;
-    EXPECT_EQ(InitPageBuffer(buffer.data(), 18432, rows, rowCount, used), -4);
+    EXPECT_EQ(InitPageBuffer(T(), buffer.data(), 18432, rows, rowCount, used), -4);
 }
 
 TEST_F(PageModelTest, ReadingOrder) {
@@ -79,9 +79,9 @@ TEST_F(PageModelTest, ReadingOrder) {
     place(6, 0, 0);  // cashier at 0,0: never
     std::vector<int> order;
     ElementPosition position{0, 0};
-    for (int kind; (kind = FindNextElement(position, TemplateInvoice)) != 0;) {
+    for (int kind; (kind = FindNextElement(T(), position, TemplateInvoice)) != 0;) {
         order.push_back(kind);
-        const TemplateElement &e = kind == ElementDetails ? TemplateElement{} : T().invoice.elements[kind <= 8 ? kind - 1 : kind];
+        const TemplateElement &e = kind == ElementDetails ? TemplateElement{} : T().invoice.elements[InvoiceElementIndex(kind)];
         position = kind == ElementDetails ? ElementPosition{T().invoice.details.col, T().invoice.details.row}
                                           : ElementPosition{e.col, e.row};
     }
@@ -96,7 +96,7 @@ TEST_F(PageModelTest, SummaryReadingOrderSkipsTheRangeInTheSecondLayout) {
     auto visit = [&](int kind, const SummaryTemplate &layout) {
         std::vector<int> order;
         ElementPosition position{0, 0};
-        for (int n; (n = FindNextElement(position, kind)) != 0;) {
+        for (int n; (n = FindNextElement(T(), position, kind)) != 0;) {
             order.push_back(n);
             position = ElementPosition{layout.elements[n - 1].col, layout.elements[n - 1].row};
         }
@@ -105,7 +105,7 @@ TEST_F(PageModelTest, SummaryReadingOrderSkipsTheRangeInTheSecondLayout) {
     EXPECT_EQ(visit(TemplateSummary1, T().summaryLayout1).size(), 15u);
     EXPECT_EQ(visit(TemplateSummary2, T().summaryLayout2),
               (std::vector<int>{1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15}));
-    EXPECT_EQ(FindNextElement(ElementPosition{0, 0}, 3), 0);
+    EXPECT_EQ(FindNextElement(T(), ElementPosition{0, 0}, 3), 0);
 }
 
 TEST_F(PageModelTest, TakeIfNearer) {
@@ -128,7 +128,7 @@ TEST_F(PageModelTest, TakeIfNearer) {
     auto pos = [](uint32_t linear) { return ElementPosition{linear % 10, linear / 10}; };
     for (const Case &c : cases) {
         ElementPosition best = pos(c.best);
-        EXPECT_EQ(TakeIfNearer(pos(c.current), best, pos(c.candidate)), c.result) << c.candidate;
+        EXPECT_EQ(TakeIfNearer(T(), pos(c.current), best, pos(c.candidate)), c.result) << c.candidate;
         EXPECT_EQ(best.row * 10 + best.col, c.bestAfter) << c.candidate;
     }
 }
@@ -136,22 +136,22 @@ TEST_F(PageModelTest, TakeIfNearer) {
 TEST_F(PageModelTest, AdvanceRowCountsRowsAndDetails) {
     LayoutState state;
     int32_t cursor = 2;
-    EXPECT_EQ(AdvanceRow(state, cursor, 0, 5, false), 0);
+    EXPECT_EQ(AdvanceRow(T(), state, cursor, 0, 5, false), 0);
     EXPECT_EQ(state.linesUsed, 2);
-    EXPECT_EQ(AdvanceRow(state, cursor, 2, 5, true), 0);
+    EXPECT_EQ(AdvanceRow(T(), state, cursor, 2, 5, true), 0);
     EXPECT_EQ(cursor, 4);
     EXPECT_EQ(state.detailLines, 2);
-    EXPECT_EQ(AdvanceRow(state, cursor, 0, 5, true), 0);  // delta 0 still counts one row
+    EXPECT_EQ(AdvanceRow(T(), state, cursor, 0, 5, true), 0);  // delta 0 still counts one row
     EXPECT_EQ(state.detailLines, 3);
-    EXPECT_EQ(AdvanceRow(state, cursor, 1, 5, true), -2);
+    EXPECT_EQ(AdvanceRow(T(), state, cursor, 1, 5, true), -2);
     // Once over the limit, every later call fails, whatever its arguments.
-    EXPECT_EQ(AdvanceRow(state, cursor, 0, 5, false), -2);
-    EXPECT_EQ(AdvanceRow(state, cursor, 1, 5, false), -4);
+    EXPECT_EQ(AdvanceRow(T(), state, cursor, 0, 5, false), -2);
+    EXPECT_EQ(AdvanceRow(T(), state, cursor, 1, 5, false), -4);
     EXPECT_EQ(state.linesUsed, 6);
 
     LayoutState fresh;
     int32_t none = 0;
-    EXPECT_EQ(AdvanceRow(fresh, none, 0, 5, false), -3);  // row 0 is no row
+    EXPECT_EQ(AdvanceRow(T(), fresh, none, 0, 5, false), -3);  // row 0 is no row
 }
 
 TEST_F(PageModelTest, ElementStartRowStacksVariableLengthInvoices) {
@@ -159,15 +159,15 @@ TEST_F(PageModelTest, ElementStartRowStacksVariableLengthInvoices) {
     T().invoice.blankLinesAfterDetails = 1;
     LayoutState state;
     state.detailLines = 3;
-    EXPECT_EQ(ElementStartRow(state, 4), 4);  // fixed-length: the template row
+    EXPECT_EQ(ElementStartRow(T(), state, 4), 4);  // fixed-length: the template row
     T().invoice.invoiceType = 1;
-    EXPECT_EQ(ElementStartRow(state, 4), 15);
+    EXPECT_EQ(ElementStartRow(T(), state, 4), 15);
     state.linesAfterDetails = 2;
     state.extraLines = 1;
-    EXPECT_EQ(ElementStartRow(state, 4), 18);
+    EXPECT_EQ(ElementStartRow(T(), state, 4), 18);
     state.detailLines = 0;
-    EXPECT_EQ(ElementStartRow(state, 4), 5);  // before the details: template row plus extra
-    EXPECT_EQ(ElementStartRow(state, 65535), 0);
+    EXPECT_EQ(ElementStartRow(T(), state, 4), 5);  // before the details: template row plus extra
+    EXPECT_EQ(ElementStartRow(T(), state, 65535), 0);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ protected:
     int Compose(std::vector<std::string> &rows) {
         rows.clear();
         page_.assign(4096, 0xEE);
-        const int r = ComposeSummaryPage(record, page_.data(), static_cast<int>(page_.size()));
+        const int r = ComposeSummaryPage(TheTemplate(), record, page_.data(), static_cast<int>(page_.size()));
         if (r < 1) return r;
         const int width = TheTemplate().invoice.lineWidth;
         const int stride = width + 2;
@@ -261,8 +261,8 @@ TEST_F(SummaryLayoutTest, Failures) {
 
     PageRows pageRows;
     LayoutState state;
-    EXPECT_EQ(LayoutSummaryElement(pageRows, 0, state, 0, record), -1);
-    EXPECT_EQ(LayoutSummaryElement(pageRows, 0, state, 16, record), -1);
+    EXPECT_EQ(LayoutSummaryElement(TheTemplate(), pageRows, 0, state, 0, record), -1);
+    EXPECT_EQ(LayoutSummaryElement(TheTemplate(), pageRows, 0, state, 16, record), -1);
 }
 
 }  // namespace

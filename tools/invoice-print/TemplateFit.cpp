@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "TextCodec.h"
@@ -77,13 +78,13 @@ std::string ValueText(int kind, const InvoiceRecord &record) {
 
 // The bytes other than blanks that one element puts on a page of its own, or false when it does
 // not lay out at all (the print then fails and says so itself).
-bool LaidOut(int kind, const InvoiceRecord &record, std::string *printed) {
+bool LaidOut(const PrintTemplate &config, int kind, const InvoiceRecord &record, std::string *printed) {
     std::vector<uint8_t> buffer(kPageBufferSize);
     PageRows rows;
     int rowCount = 0, used = 0;
-    if (InitPageBuffer(buffer.data(), static_cast<int>(buffer.size()), rows, rowCount, used) < 0) return false;
+    if (InitPageBuffer(config, buffer.data(), static_cast<int>(buffer.size()), rows, rowCount, used) < 0) return false;
     LayoutState state;
-    if (LayoutInvoiceElement(rows, rowCount, state, kind, record) < 0) return false;
+    if (LayoutInvoiceElement(config, rows, rowCount, state, kind, record) < 0) return false;
     printed->clear();
     for (int r = 1; r <= rowCount; ++r) {
         const TextRow row = rows.Row(r);
@@ -112,8 +113,9 @@ bool PackRecord(const HostDocument &document, CInvoiceData *holder, InvoiceRecor
 std::vector<std::string> TemplateFitWarnings(const std::string &templateText, const HostDocument &document,
                                              const std::string &sourceName) {
     std::vector<std::string> warnings;
-    // The tool's own copy of the layout reads this configuration; the loaded library keeps its own.
-    if (LoadTemplateText(templateText.data(), static_cast<int>(templateText.size())) != 0) return warnings;
+    // Laid out with a configuration of its own: the process's stays as it was.
+    auto config = std::make_unique<PrintTemplate>();
+    if (LoadTemplateText(templateText.data(), static_cast<int>(templateText.size()), config.get()) != 0) return warnings;
     CInvoiceData holder;
     InvoiceRecord record;
     std::memset(&record, 0, sizeof record);
@@ -125,13 +127,13 @@ std::vector<std::string> TemplateFitWarnings(const std::string &templateText, co
         bool given = false;
         for (const auto &value : document.values) given = given || value.first == key;
         if (!given) continue;
-        const TemplateElement &element = TheTemplate().invoice.elements[check.kind <= ElementPayer ? check.kind - 1 : check.kind];
+        const TemplateElement &element = config->invoice.elements[InvoiceElementIndex(check.kind)];
         if (element.col == 0 && element.row == 0) continue;  // not printed at all, by design
         const std::string value = ValueText(check.kind, record);
         std::string caption;
-        if (CaptionsOn(record)) caption = WithoutSpaces(FieldText(element.caption));
+        if (CaptionsOn(*config, record)) caption = WithoutSpaces(FieldText(element.caption));
         std::string printed;
-        if (!LaidOut(check.kind, record, &printed)) continue;
+        if (!LaidOut(*config, check.kind, record, &printed)) continue;
         std::string part = printed.compare(0, caption.size(), caption) == 0 ? printed.substr(caption.size()) : printed;
         // An electronic stub's number carries the stub's mark after it.
         const std::string stub = gbk::kTxtElectronicStub;
