@@ -3,6 +3,7 @@
 
 #include "common/GbkLiterals.h"
 #include "engine/BillPrinter.h"
+#include "engine/JobPacing.h"
 #include "engine/PageCompaction.h"
 #include "layout/InvoicePage.h"
 #include "platform/Env.h"
@@ -13,15 +14,6 @@ namespace invoiceprint {
 
 namespace {
 
-// The printer's input buffer is small and it reports nothing back, so a page is trickled: a few
-// bytes, then a pause long enough for the printer to take them.
-constexpr int kChunkSize = 11;
-constexpr uint32_t kChunkPauseMs = 50;
-
-constexpr uint8_t kCopyFirst = 1;
-constexpr uint8_t kCopySingle = 2;
-constexpr uint8_t kCopyLater = 3;
-constexpr int kMaxCopies = 3;
 // Paper fed ahead of every summary report the host asks for, before the job's own commands.
 constexpr int kSummaryLeadDots = 108;
 
@@ -71,11 +63,11 @@ int CBillPrinter::SendInvoiceCopies(const InvoiceRecord &record, uint8_t copyMod
     // Every send of the job counts: a printer that is gone for the preamble or the cut, or goes
     // before the last feed, has not printed the job.
     if (!SendJobPreamble()) return RefuseJob(gbk::kMsgSendFailed);
-    const int copies = TheTemplate().invoice.copyCount;
+    const int copies = InvoiceCopiesPrinted(TheTemplate().invoice, copyMode);
 
     // Each copy is the host's record with its own copy kind; nothing else of it changes.
     InvoiceRecord copy = record;
-    for (int i = 0; i < kMaxCopies && i < copies; ++i) {
+    for (int i = 0; i < copies; ++i) {
         if (copyMode == kCopySingle) {
             copy.CopyKind = kCopySingle;
         } else if (i == 0) {

@@ -126,4 +126,12 @@ bool GbkToCodePoints(const std::string &gbk, std::u32string *out) {
     return true;
 }
 
+std::string Gbk(const std::string &utf8) {
+    std::string gbk, ignored;
+    Utf8ToGbk(utf8, &gbk, &ignored);
+    return gbk;
+}
+
+std::string Utf8(const std::string &gbk) { return GbkToUtf8Text(gbk); }
+
 }  // namespace invoiceprint

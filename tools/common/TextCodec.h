@@ -16,6 +16,11 @@ bool Utf8ToGbk(const std::string &utf8, std::string *out, std::string *error);
 // byte, so a message is always shown and nothing is hidden.
 std::string GbkToUtf8Text(const std::string &gbk);
 
+// The tools' shorthands for their own texts: Gbk of a UTF-8 literal known to convert (what does
+// not convert is left out as Utf8ToGbk leaves it), Utf8 of GBK text as GbkToUtf8Text gives it.
+std::string Gbk(const std::string &utf8);
+std::string Utf8(const std::string &gbk);
+
 // Strict form of GbkToUtf8Text: false at the first byte that does not start a valid GBK character,
 // with its offset in *badOffset.
 bool GbkToUtf8Strict(const std::string &gbk, std::string *out, size_t *badOffset);

@@ -46,12 +46,6 @@ const char *RoleName(SectionRole role) {
     return "element";
 }
 
-std::string Gbk(const std::string &utf8) {
-    std::string gbk, ignored;
-    Utf8ToGbk(utf8, &gbk, &ignored);
-    return gbk;
-}
-
 std::string Base64(const std::string &bytes) {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;

@@ -269,12 +269,6 @@ void Preview(const CommandLine &line, const Session &session, std::ostream &out,
 
 using Json = nlohmann::ordered_json;
 
-std::string Gbk(const std::string &utf8) {
-    std::string gbk, ignored;
-    Utf8ToGbk(utf8, &gbk, &ignored);
-    return gbk;
-}
-
 const std::string kInvoiceNoKey = Gbk("机打号码");
 const std::string kTotalKey = Gbk("合计小写");
 const std::string kAmountKey = Gbk("金额");

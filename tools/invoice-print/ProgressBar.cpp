@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 
+#include "engine/JobPacing.h"
 #include "template/PrintTemplate.h"
 #include "template/TemplateLoader.h"
 
@@ -15,8 +16,6 @@ namespace invoiceprint {
 namespace {
 
 constexpr int kBarWidth = 20;
-constexpr int kChunkBytes = 11;
-constexpr int kChunkPauseMs = 50;
 
 struct ProgressState {
     bool drawing = false;
@@ -31,21 +30,21 @@ ProgressState state;
 int SecondsLeft(int bytesSent, int bytesTotal, int page, int pages) {
     // Later copies are about the size of this one.
     const int bytesLeft = std::max(0, bytesTotal - bytesSent) + std::max(0, pages - page) * bytesTotal;
-    const int chunks = (bytesLeft + kChunkBytes - 1) / kChunkBytes;
-    return (chunks * kChunkPauseMs + 999) / 1000;
+    const int chunks = (bytesLeft + kChunkSize - 1) / kChunkSize;
+    return (chunks * static_cast<int>(kChunkPauseMs) + 999) / 1000;
 }
 
 }  // namespace
 
 int ExpectedPages(const std::string &templatePath, bool invoice, int copyMode) {
-    if (!invoice || copyMode == 2) return 1;
+    if (!invoice || copyMode == kCopySingle) return 1;
     std::ifstream file(templatePath, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     auto configuration = std::make_unique<PrintTemplate>();
     if (text.empty() || LoadTemplateText(text.data(), static_cast<int>(text.size()), configuration.get()) != 0) {
         return 0;
     }
-    return std::clamp(static_cast<int>(configuration->invoice.copyCount), 0, 3);
+    return InvoiceCopiesPrinted(configuration->invoice, copyMode);
 }
 
 std::string ProgressLine(int bytesSent, int bytesTotal, int page, int pages) {

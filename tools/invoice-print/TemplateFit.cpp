@@ -14,6 +14,7 @@
 #include "data/RecordPacking.h"
 #include "engine/BillPrinter.h"
 #include "layout/InvoiceElements.h"
+#include "layout/NumberText.h"
 #include "template/PrintTemplate.h"
 #include "template/TemplateLoader.h"
 
@@ -32,12 +33,6 @@ const FitCheck kChecks[] = {
     {"付款方名称", ElementPayer, "付款单位"},   {"合计小写", ElementTotalFigures, "合计小写"},
 };
 
-std::string Gbk(const std::string &utf8) {
-    std::string gbk, ignored;
-    Utf8ToGbk(utf8, &gbk, &ignored);
-    return gbk;
-}
-
 std::string WithoutSpaces(const std::string &text) {
     std::string out;
     for (char c : text) {
@@ -51,27 +46,16 @@ std::string FieldText(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 
-// What the element is to print of the record, as the layout formats it.
+// What the element is to print of the record, in the layout's own formats.
 std::string ValueText(int kind, const InvoiceRecord &record) {
-    char text[32];
+    NumberText text;
     switch (kind) {
-    case ElementInvoiceNo: {
-        int32_t number;
-        std::memcpy(&number, reinterpret_cast<const char *>(&record) + offsetof(InvoiceRecord, InvoiceNo), sizeof number);
-        std::snprintf(text, sizeof text, "%08lu", static_cast<unsigned long>(static_cast<uint32_t>(number)));
-        return text;
-    }
+    case ElementInvoiceNo: FormatInvoiceNo(record.InvoiceNo, text); return text.Text();
     case ElementPayee: return FieldText(record.PayeeName);
     case ElementTaxNo: return FieldText(record.TaxNo);
     case ElementCashier: return FieldText(record.Issuer);
     case ElementPayer: return FieldText(record.PayerName);
-    case ElementTotalFigures: {
-        int32_t fen;
-        std::memcpy(&fen, reinterpret_cast<const char *>(&record) + offsetof(InvoiceRecord, TotalFen), sizeof fen);
-        const uint32_t amount = static_cast<uint32_t>(fen);
-        std::snprintf(text, sizeof text, "%s%u.%02u", record.InvoiceKind == 2 ? "-" : "", amount / 100, amount % 100);
-        return "\xA3\xA4" /* ￥ */ + std::string(text);
-    }
+    case ElementTotalFigures: FormatTotalFigures(record.TotalFen, record.InvoiceKind == 2, text); return text.Text();
     default: return std::string();
     }
 }

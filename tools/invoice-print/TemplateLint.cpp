@@ -31,14 +31,6 @@ namespace {
 constexpr int kCheckBufferBytes = kCheckBufferSize;
 constexpr int kPrintBufferBytes = kPageBufferSize;
 
-std::string Gbk(const std::string &utf8) {
-    std::string gbk, ignored;
-    Utf8ToGbk(utf8, &gbk, &ignored);
-    return gbk;
-}
-
-std::string Utf8(const std::string &gbk) { return GbkToUtf8Text(gbk); }
-
 std::string Quote(const std::string &gbk) { return "\"" + Utf8(gbk) + "\""; }
 
 // GBK text split into its characters, for comparing names.
