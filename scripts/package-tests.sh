@@ -35,10 +35,15 @@ if [ -n "$unexpected" ]; then
     exit 1
 fi
 
+# The install test changes the machine itself, so two runs on one machine (two clones, two
+# users) take turns: the second waits here for the first to have purged what it installed.
+lock=/var/lock/invoiceprint-package-test.lock
 if [ "$(id -u)" -ne 0 ]; then
-    echo "== install test skipped: it installs and removes the packages, which needs root"
-elif dpkg-query -W -f='${Status}' libinvoiceprint1 2>/dev/null | grep -q 'ok installed'; then
-    echo "== install test skipped: libinvoiceprint1 is installed on this machine already"
+    echo "== install test skipped: it installs and removes the packages on this machine, which needs root"
+elif ! { exec 9>"$lock" && { flock -n 9 || { echo "== install test: waiting for another run's install test ($lock)"; flock -w 1800 9; }; }; }; then
+    echo "== install test skipped: another run held $lock for 30 minutes"
+elif version="$(dpkg-query -W -f='${Status} ${Version}' libinvoiceprint1 2>/dev/null | sed -n 's/^install ok installed //p')" && [ -n "$version" ]; then
+    echo "== install test skipped: libinvoiceprint1 $version is installed on this machine (not by this run), and the test would replace and then purge it"
 else
     echo "== install, use and purge (amd64)"
     installed=1
@@ -107,6 +112,7 @@ CMAKE
     [ "$left" = 0 ]
     echo "purged: none of the $(wc -l < "$work/files.txt") paths of the packages is left"
 fi
+exec 9>&-
 
 echo "== arm64 cross build, tests under qemu-user"
 if [ ! -e /proc/sys/fs/binfmt_misc/register ] && [ "$(id -u)" -eq 0 ]; then
