@@ -18,6 +18,15 @@ LITERALS = [
     ("kMsgNoTemplate", "未加载打印模板!"),
     ("kMsgNoCopies", "打印模板的发票联数为0!"),
     ("kMsgTooManyItems", "发票商品条目超过100条!"),
+    # the printer's state before a job and its confirmation after a page
+    ("kTxtPaperOut", "打印机缺纸"),
+    ("kTxtCoverOpen", "打印机上盖打开"),
+    ("kTxtPrinterError", "打印机出错"),
+    ("kTxtPrinterOffline", "打印机脱机"),
+    ("kTxtJobNotSent", "，未发送打印内容"),
+    ("kMsgNoStatusAnswer", "打印机没有应答状态查询，未发送打印内容"),
+    ("kFmtCopyNotConfirmed", "打印机未确认第%d联已打印"),
+    ("kMsgSummaryNotConfirmed", "打印机未确认汇总报表已打印"),
     # check errors
     ("kErrNoTemplate", "未加载打印模板"),
     ("kErrVariableTooLong", "不定长发票长度超限"),

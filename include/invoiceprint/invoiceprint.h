@@ -183,6 +183,67 @@ int INVOICEPRINT_CALL invoiceprint_check_invoice(invoiceprint_printer *printer, 
 int INVOICEPRINT_CALL invoiceprint_print_invoice(invoiceprint_printer *printer, invoiceprint_document *document);
 int INVOICEPRINT_CALL invoiceprint_print_summary(invoiceprint_printer *printer, invoiceprint_document *document);
 
+/* --- What the printer says: its state, and its confirmation of each page ------------------ */
+
+/* A printer on a two-way line (a serial port, a network printer, a USB printer-class port) can
+ * tell its state and confirm each page. The setting is per printer and holds for its later jobs:
+ *
+ *   OFF   (the default) nothing is asked; the printer gets exactly the bytes the C++ interface
+ *         sends, and a job is "printed" when the device took every byte;
+ *   ON    before a job's first byte the printer's state is asked (DLE EOT 1..4): paper out, cover
+ *         open, an error or offline fail the job (0, an operator message saying which) with
+ *         nothing of it sent, as does a printer that does not answer within 1 s; after every page
+ *         (each copy of an invoice, and a summary) the printer is asked in sequence (GS r 1) and
+ *         the job fails (0, a message naming the copy) when its answer does not come within
+ *         2 s + 50 ms for every 11 bytes sent since its last answer;
+ *   AUTO  as ON for a printer that answers; one that does not answer the first question in 1 s
+ *         (a write-only cable, an older printer) or a device with no way back (a file) gets the
+ *         job as with OFF, and the job is sent, not confirmed.
+ *
+ * The progress handler's last call for a confirmed page comes after the printer's answer. */
+enum {
+    INVOICEPRINT_CONFIRM_OFF = 0,
+    INVOICEPRINT_CONFIRM_ON = 1,
+    INVOICEPRINT_CONFIRM_AUTO = 2
+};
+
+/* Sets the printer's confirmation mode: 1, or 0 (nothing changes) for a null printer or another
+ * mode. */
+int invoiceprint_set_confirmation(invoiceprint_printer *printer, int mode);
+
+/* The mode set; INVOICEPRINT_CONFIRM_OFF for a null printer. */
+int invoiceprint_get_confirmation(invoiceprint_printer *printer);
+
+/* How the last invoiceprint_print_invoice or _summary of this printer (or the C++ PrintInvoice or
+ * PrintSummary of its object) ended. */
+enum {
+    INVOICEPRINT_JOB_FAILED = 0,     /* the print returned 0, or none has run */
+    INVOICEPRINT_JOB_CONFIRMED = 1,  /* the printer answered after every page */
+    INVOICEPRINT_JOB_SENT = 2        /* every byte went out; nothing confirmed it */
+};
+int invoiceprint_get_job_outcome(invoiceprint_printer *printer);
+
+/* The printer's state: each field 1 or 0, and the four answer bytes as they came (to DLE EOT 1,
+ * 2, 3 and 4: printer, offline cause, error cause, paper sensor). */
+typedef struct invoiceprint_status {
+    int online;
+    int paper_out;
+    int paper_near_end;
+    int cover_open;
+    int error;
+    unsigned char raw[4];
+} invoiceprint_status;
+
+/* Asks the open device's printer its state, whatever the confirmation mode: 1 with *status
+ * filled when it answered every question within 1 s each; 0 with *status all zero when it did
+ * not, the device is not open or has no way back (a file); 0 for a null printer or status. */
+int invoiceprint_query_status(invoiceprint_printer *printer, invoiceprint_status *status);
+
+/* The C++ object (IInvoicePrint *, InvoicePrint.h) behind the handle, for a C++ host that drives
+ * one printer through both interfaces; it belongs to the handle and ends with
+ * invoiceprint_release. Null for a null printer. */
+void *invoiceprint_get_object(invoiceprint_printer *printer);
+
 /* --- Handlers a host registers ------------------------------------------------------------- */
 
 /* Operator messages (a failed print, a failed printer initialisation): the text and the icon

@@ -40,6 +40,13 @@ static_assert(Same(INVOICEPRINT_SET_DEVICE_NAME, InvoicePrintSetDeviceName) &&
                   Same(INVOICEPRINT_LOAD_TEMPLATE, InvoicePrintLoadTemplate) &&
                   Same(INVOICEPRINT_REVERSE_FEED_LINES, InvoicePrintReverseFeedLines),
               "the C command codes are the C++ interface's");
+static_assert(Same(INVOICEPRINT_CONFIRM_OFF, static_cast<int>(ConfirmMode::Off)) &&
+                  Same(INVOICEPRINT_CONFIRM_ON, static_cast<int>(ConfirmMode::On)) &&
+                  Same(INVOICEPRINT_CONFIRM_AUTO, static_cast<int>(ConfirmMode::Auto)) &&
+                  Same(INVOICEPRINT_JOB_FAILED, static_cast<int>(JobOutcome::Failed)) &&
+                  Same(INVOICEPRINT_JOB_CONFIRMED, static_cast<int>(JobOutcome::Confirmed)) &&
+                  Same(INVOICEPRINT_JOB_SENT, static_cast<int>(JobOutcome::SentUnconfirmed)),
+              "the C confirmation modes and job outcomes are the engine's");
 static_assert(Same(INVOICEPRINT_NOT_REIMBURSABLE, InvoicePrintNotReimbursable) &&
                   Same(INVOICEPRINT_COPY_MODE, InvoicePrintCopyMode) &&
                   Same(INVOICEPRINT_INVOICE_KIND, InvoicePrintInvoiceKind) &&
@@ -276,6 +283,41 @@ IP_EXPORT int invoiceprint_print_invoice(invoiceprint_printer *printer, invoicep
 IP_EXPORT int invoiceprint_print_summary(invoiceprint_printer *printer, invoiceprint_document *document) {
     CInvoicePrint *object = invoiceprint::Runnable(printer);
     return object != nullptr ? object->PrintSummary(reinterpret_cast<IPrintData *>(document)) : 0;
+}
+
+// --- What the printer says ---------------------------------------------------------------------
+
+IP_EXPORT int invoiceprint_set_confirmation(invoiceprint_printer *printer, int mode) {
+    return printer != nullptr ? printer->object->SetConfirmMode(mode) : 0;
+}
+
+IP_EXPORT int invoiceprint_get_confirmation(invoiceprint_printer *printer) {
+    if (printer == nullptr) return INVOICEPRINT_CONFIRM_OFF;
+    return printer->object->ConfirmModeSet();
+}
+
+IP_EXPORT int invoiceprint_get_job_outcome(invoiceprint_printer *printer) {
+    if (printer == nullptr) return INVOICEPRINT_JOB_FAILED;
+    return printer->object->LastJobOutcome();
+}
+
+IP_EXPORT int invoiceprint_query_status(invoiceprint_printer *printer, invoiceprint_status *status) {
+    if (status == nullptr) return 0;
+    *status = invoiceprint_status{};
+    if (printer == nullptr) return 0;
+    invoiceprint::PrinterState state;
+    if (printer->object->QueryStatus(&state) != 1) return 0;
+    status->online = state.offline ? 0 : 1;
+    status->paper_out = state.paperOut ? 1 : 0;
+    status->paper_near_end = state.paperNearEnd ? 1 : 0;
+    status->cover_open = state.coverOpen ? 1 : 0;
+    status->error = state.error ? 1 : 0;
+    for (size_t i = 0; i < state.raw.size(); ++i) status->raw[i] = state.raw[i];
+    return 1;
+}
+
+IP_EXPORT void *invoiceprint_get_object(invoiceprint_printer *printer) {
+    return printer != nullptr ? static_cast<IInvoicePrint *>(printer->object) : nullptr;
 }
 
 // --- Handlers ----------------------------------------------------------------------------------

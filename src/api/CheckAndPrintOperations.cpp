@@ -83,6 +83,7 @@ int CInvoicePrint::CheckInvoice(IPrintData *document) {
 int CInvoicePrint::PrintInvoice(IPrintData *document) {
     return RunLocked(TemplateUse::Read, [&] {
         auto reading = LockDocuments();
+        engine->ForgetLastJob();
         CPrintData *doc = FindLiveDocument(document);
         if (doc == nullptr) return 0;
         auto data = std::make_unique<CInvoiceData>();
@@ -100,6 +101,7 @@ int CInvoicePrint::PrintInvoice(IPrintData *document) {
 int CInvoicePrint::PrintSummary(IPrintData *document) {
     return RunLocked(TemplateUse::Read, [&] {
         auto reading = LockDocuments();
+        engine->ForgetLastJob();
         CPrintData *doc = FindLiveDocument(document);
         if (doc == nullptr) return 0;
         CSummaryData data;

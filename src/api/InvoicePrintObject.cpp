@@ -100,4 +100,28 @@ int CInvoicePrint::Reserved1() { return 1; }
 
 int CInvoicePrint::Reserved2() { return 1; }
 
+int CInvoicePrint::SetConfirmMode(int mode) {
+    if (mode != static_cast<int>(ConfirmMode::Off) && mode != static_cast<int>(ConfirmMode::On) &&
+        mode != static_cast<int>(ConfirmMode::Auto)) {
+        return 0;
+    }
+    return RunLocked(TemplateUse::None, [&] {
+        engine->SetConfirmMode(static_cast<ConfirmMode>(mode));
+        return 1;
+    });
+}
+
+int CInvoicePrint::ConfirmModeSet() {
+    return RunLocked(TemplateUse::None, [&] { return static_cast<int>(engine->GetConfirmMode()); });
+}
+
+int CInvoicePrint::LastJobOutcome() {
+    return RunLocked(TemplateUse::None, [&] { return static_cast<int>(engine->LastJobOutcome()); });
+}
+
+int CInvoicePrint::QueryStatus(PrinterState *state) {
+    *state = PrinterState();
+    return RunLocked(TemplateUse::None, [&] { return engine->QueryStatus(state); });
+}
+
 }  // namespace invoiceprint

@@ -72,6 +72,14 @@ public:
     virtual ~CInvoicePrint();
 
     CBillPrinter &Engine() { return *engine; }
+    // The confirmation of the engine's jobs, each under the operation lock, so that none of them
+    // runs into a print on another thread: the mode (1 set, 0 for none of the three), the mode
+    // set, the last job's outcome, and the printer's state (1 answered, 0 not, or inside a
+    // handler).
+    int SetConfirmMode(int mode);
+    int ConfirmModeSet();
+    int LastJobOutcome();
+    int QueryStatus(PrinterState *state);
     // Sets the error pair; a null text stores an empty one.
     void SetError(int code, const char *text);
 

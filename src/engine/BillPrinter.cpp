@@ -5,13 +5,15 @@
 
 #include "engine/SerialChannel.h"
 #include "platform/Env.h"
+#include "platform/TcpAddress.h"
 
 namespace invoiceprint {
 namespace {
 
 constexpr uint32_t kBaudRate = 9600;
 constexpr uint8_t kDataBits = 8;
-// Reads never happen; the write time-out lets a stalled printer fail a send instead of hanging it.
+// The printer's answers are read with bounds of their own (JobConfirmation.cpp); the write
+// time-out lets a stalled printer fail a send instead of hanging it.
 constexpr SerialTimeouts kPortTimeouts = {100, 60000, 10000, 10, 5000};
 
 }  // namespace
@@ -39,7 +41,10 @@ int CBillPrinter::OpenDevice(const std::string &name) {
 
     if (kind == DeviceStream) {
         if (deviceStream) return 1;
-        if (!ProbeDevice()) return 0;
+        // A network printer's probe would be a connection of its own, and a printer that takes
+        // one connection at a time (as many do, and serial-to-network adapters) would give it the
+        // one the job needs: there the stream's own connect is the probe.
+        if (!IsTcpDevicePath(openedDevicePath) && !ProbeDevice()) return 0;
         deviceStream = env->OpenStream(openedDevicePath);
         return deviceStream ? 1 : 0;
     }
@@ -108,11 +113,14 @@ int CBillPrinter::WriteToDevice(const void *data, int length, bool clearBuffersO
         if (!deviceStream) return 0;
         size_t written = deviceStream->Write(data, static_cast<size_t>(length));
         bool flushed = deviceStream->Flush();
+        unconfirmedBytes += written;
         return written == static_cast<size_t>(length) && flushed ? 1 : 0;
     }
     if (deviceKind != DeviceSerial || !serialChannel || !serialChannel->IsOpen()) return 0;
     uint32_t written = 0;
-    if (!serialChannel->Write(data, static_cast<uint32_t>(length), &written).ok()) return 0;
+    const bool wrote = serialChannel->Write(data, static_cast<uint32_t>(length), &written).ok();
+    unconfirmedBytes += written;
+    if (!wrote) return 0;
     if (written < static_cast<uint32_t>(length)) {
         // Whatever is left in the driver would otherwise reach the printer in front of the next
         // send; the send has failed either way.

@@ -19,6 +19,7 @@
 
 #include "check/InvoiceCheck.h"
 #include "data/Records.h"
+#include "engine/PrinterStatus.h"
 #include "platform/Env.h"
 
 namespace invoiceprint {
@@ -26,6 +27,14 @@ namespace invoiceprint {
 class CSerialChannel;
 
 constexpr int kPageBufferSize = 18432;
+
+// How the last print job ended.
+enum class JobOutcome : int32_t {
+    Failed = 0,
+    Confirmed = 1,        // the printer answered after every page
+    SentUnconfirmed = 2,  // every byte went out, and nothing came back (not asked, no answer, or a
+                          // device with no way back)
+};
 
 class CBillPrinter {
 public:
@@ -76,6 +85,19 @@ public:
     // sends nothing and returns 0.
     int RefuseJob(const char *message);
 
+    // Confirmation (JobConfirmation.cpp). The mode holds for every later job of this engine;
+    // Off, the default, asks nothing and sends the bytes a job always sent.
+    void SetConfirmMode(ConfirmMode mode) { confirmMode = mode; }
+    ConfirmMode GetConfirmMode() const { return confirmMode; }
+    // Asks the open device the four real-time questions: 1 with *state when the printer answered
+    // each within kStatusAnswerMs, 0 (and *state cleared) when it did not, the device is not open
+    // or it has no way back.
+    int QueryStatus(PrinterState *state);
+    // The outcome of the last job; Failed before the first and after ForgetLastJob, which a host
+    // operation calls first so that a print refused before its job starts reads as failed.
+    JobOutcome LastJobOutcome() const { return lastJobOutcome; }
+    void ForgetLastJob() { lastJobOutcome = JobOutcome::Failed; }
+
     // The invoice check (CheckItems.cpp) on the loaded template, in the page buffer: -1 when no
     // template is loaded, else as CheckInvoiceItems.
     int CheckInvoice(const CheckItemList &list, const InvoiceCheckRecord &limits);
@@ -102,6 +124,31 @@ private:
     // The end of every job that feeds to the tear line: the feed, the pause a chunk gets, then the
     // line asked again. 1 only when the printer was still there to take the end of the job.
     int FinishAtTearLine(uint32_t pauseMs);
+    // Reads what the printer sent back (the seam's Read of the port or the stream).
+    PlatformStatus ReadFromDevice(uint8_t *data, uint32_t count, uint32_t timeoutMs, uint32_t *got);
+
+    // A job with the confirmation around it: the state first, then job(); the outcome recorded.
+    template <typename Job>
+    int RunJob(Job job) {
+        const int result = StartJob() ? job() : 0;
+        return RecordOutcome(result);
+    }
+    // Before the job's first byte: 1 go on, 0 the job fails with nothing of it sent (the operator
+    // has been told why).
+    int StartJob();
+    // After each page (copy 1.., or 0 for a summary): 1 the printer confirmed it, or the job is
+    // not confirmed; 0 it did not (the operator has been told). Makes the page's last progress
+    // report, which SendPage holds back while a job is confirmed.
+    int ConfirmPage(int copy);
+    // Records how the job ended (LastJobOutcome) and returns result.
+    int RecordOutcome(int result);
+    // Sends request and waits up to timeoutMs for a byte that accepts takes as its answer;
+    // bytes of another kind are skipped. TimedOut, or the device's failure.
+    PlatformStatus Ask(const uint8_t *request, int length, bool (*accepts)(uint8_t), uint32_t timeoutMs,
+                       uint8_t *answer);
+    // Asks the four real-time questions within answerMs each.
+    PlatformStatus AskState(uint32_t answerMs, PrinterState *state);
+    int SummaryJob(const SummaryRecord &record, int cutFirst);
 
     std::array<uint8_t, kPageBufferSize> pageBuffer{};
     std::unique_ptr<CSerialChannel> serialChannel;
@@ -110,6 +157,11 @@ private:
     std::string openedDeviceName;
     std::string openedDevicePath;  // empty when the name maps to no device
     int32_t deviceKind = DeviceNone;
+    ConfirmMode confirmMode = ConfirmMode::Off;
+    bool jobConfirms = false;      // the job in progress waits for the printer after each page
+    int heldProgressTotal = -1;    // the page whose last progress report waits for its confirmation
+    uint64_t unconfirmedBytes = 0; // written since the printer last answered
+    JobOutcome lastJobOutcome = JobOutcome::Failed;
     Env *env;
 };
 

@@ -53,10 +53,10 @@ int CBillPrinter::RefuseJob(const char *message) {
 }
 
 int CBillPrinter::PrintInvoice(const InvoiceRecord &record, uint8_t copyMode) {
-    // A job that cannot put a copy on the paper is refused before anything is sent, so a host
-    // never hears "printed" for a form the printer only fed.
+    // A job that cannot put a copy on the paper is refused before anything is sent (not even the
+    // status question), so a host never hears "printed" for a form the printer only fed.
     if (const char *reason = NothingToPrint(JobKind::Invoice)) return RefuseJob(reason);
-    return FinishJob(SendInvoiceCopies(record, copyMode));
+    return RunJob([&] { return FinishJob(SendInvoiceCopies(record, copyMode)); });
 }
 
 int CBillPrinter::SendInvoiceCopies(const InvoiceRecord &record, uint8_t copyMode) {
@@ -85,6 +85,7 @@ int CBillPrinter::SendInvoiceCopies(const InvoiceRecord &record, uint8_t copyMod
         const int length = CompactPageLines(pageBuffer.data(), ClampToBuffer(composed), LineWidth());
         if (length <= 0) return RefuseJob(gbk::kMsgPrintFailed);
         if (!SendPage(pageBuffer.data(), length)) return RefuseJob(gbk::kMsgSendFailed);
+        if (!ConfirmPage(i + 1)) return 0;
         if (copyMode == kCopySingle) return 1;
     }
     return 1;
@@ -92,8 +93,10 @@ int CBillPrinter::SendInvoiceCopies(const InvoiceRecord &record, uint8_t copyMod
 
 int CBillPrinter::PrintSummaryReport(const SummaryRecord &record) {
     if (const char *reason = NothingToPrint(JobKind::Summary)) return RefuseJob(reason);
-    if (!FeedDots(kSummaryLeadDots)) return FinishJob(RefuseJob(gbk::kMsgSendFailed));
-    return FinishJob(PrintSummary(record, 1));
+    return RunJob([&] {
+        if (!FeedDots(kSummaryLeadDots)) return FinishJob(RefuseJob(gbk::kMsgSendFailed));
+        return FinishJob(SummaryJob(record, 1));
+    });
 }
 
 int CBillPrinter::FinishJob(int result) {
@@ -107,6 +110,10 @@ int CBillPrinter::FinishJob(int result) {
 
 int CBillPrinter::PrintSummary(const SummaryRecord &record, int cutFirst) {
     if (const char *reason = NothingToPrint(JobKind::Summary)) return RefuseJob(reason);
+    return RunJob([&] { return SummaryJob(record, cutFirst); });
+}
+
+int CBillPrinter::SummaryJob(const SummaryRecord &record, int cutFirst) {
     if (!SendJobPreamble()) return RefuseJob(gbk::kMsgSendFailed);
     pageBuffer.fill(0);
     const int composed = ComposeSummaryPage(TheTemplate(), record, pageBuffer.data(), kPageBufferSize);
@@ -118,7 +125,7 @@ int CBillPrinter::PrintSummary(const SummaryRecord &record, int cutFirst) {
     const int length = CompactPageLines(pageBuffer.data(), ClampToBuffer(composed), LineWidth());
     if (cutFirst != 0 && !FeedAndCut()) return RefuseJob(gbk::kMsgSendFailed);
     if (!SendPage(pageBuffer.data(), length)) return RefuseJob(gbk::kMsgSendFailed);
-    return 1;
+    return ConfirmPage(0);
 }
 
 int CBillPrinter::SendPage(const uint8_t *data, int length) {
@@ -128,7 +135,12 @@ int CBillPrinter::SendPage(const uint8_t *data, int length) {
         // A short serial chunk leaves the printer mid-line; both driver buffers are cleared so
         // nothing stale follows on the next job.
         if (!WriteToDevice(data + offset, n, true)) return 0;
-        env->ReportProgress(offset + n, length);
+        // A confirmed page is at its end only when the printer says so (ConfirmPage).
+        if (jobConfirms && offset + n == length) {
+            heldProgressTotal = length;
+        } else {
+            env->ReportProgress(offset + n, length);
+        }
         env->Pause(kChunkPauseMs);
     }
     return FinishAtTearLine(kChunkPauseMs);

@@ -42,6 +42,14 @@ PlatformStatus CSerialChannel::Flush() { return port_ ? port_->Drain() : kNotOpe
 
 PlatformStatus CSerialChannel::ClearReceiveBuffer() { return port_ ? port_->ClearReceiveBuffer() : kNotOpen; }
 
+PlatformStatus CSerialChannel::Read(void *data, uint32_t count, uint32_t timeoutMs, uint32_t *got) {
+    *got = 0;
+    if (!port_) return kNotOpen;
+    // A read of nothing still goes to the port: it says whether the port reads at all.
+    if (data == nullptr && count > 0) return PlatformStatus::Failed(PlatformError::InvalidArgument);
+    return port_->Read(data, count, timeoutMs, got);
+}
+
 PlatformStatus CSerialChannel::ClearTransmitBuffer() { return port_ ? port_->ClearTransmitBuffer() : kNotOpen; }
 
 }  // namespace invoiceprint

@@ -1,6 +1,6 @@
 // CSerialChannel: one serial port for the engine. Opens a port by its system path with line
-// settings, sets time-outs, writes, drains, clears the driver's buffers and closes. Nothing is
-// ever read.
+// settings, sets time-outs, writes, drains, clears the driver's buffers and closes; reads only
+// the printer's answers to a status request.
 //
 // Every operation but Close and IsOpen returns the seam's status: a refusal by the system with
 // its code, NotOpen on a closed channel. A write that runs out of time is no refusal: it succeeds
@@ -40,6 +40,9 @@ public:
     PlatformStatus Flush();
     PlatformStatus ClearReceiveBuffer();
     PlatformStatus ClearTransmitBuffer();
+    // What the printer sent back, waiting at most timeoutMs (SerialPort::Read; a count of 0 asks
+    // only whether the port reads at all).
+    PlatformStatus Read(void *data, uint32_t count, uint32_t timeoutMs, uint32_t *got);
 
 private:
     Env *env_;

@@ -34,6 +34,8 @@ enum class PlatformError : uint8_t {
     NotOpen,          // the call needs an open device
     InvalidArgument,  // settings or arguments the device or the system cannot take
     TimedOut,         // a bounded wait ran out
+    Unsupported,      // the device or its back end cannot do this (a read from a file or a cable
+                      // that only carries bytes out)
     Other,            // anything else the system refused
 };
 
@@ -92,6 +94,17 @@ public:
     virtual PlatformStatus Drain() = 0;
     virtual PlatformStatus ClearReceiveBuffer() = 0;
     virtual PlatformStatus ClearTransmitBuffer() = 0;
+    // Reads what the printer sent back, waiting at most timeoutMs for the first byte: success with
+    // *got (1..count) bytes, TimedOut with *got 0 when nothing came within the bound, DeviceGone
+    // when the device vanished, Unsupported where the back end has no read (the default). A count
+    // of 0 waits for nothing and tells only whether the port reads: success or Unsupported.
+    virtual PlatformStatus Read(void *data, uint32_t count, uint32_t timeoutMs, uint32_t *got) {
+        (void)data;
+        (void)count;
+        (void)timeoutMs;
+        *got = 0;
+        return PlatformStatus::Failed(PlatformError::Unsupported);
+    }
 };
 
 // An open byte stream ("w+b"), held exclusively; destroying it closes it.
@@ -106,6 +119,17 @@ public:
     // took it. A stream without jobs of its own has nothing to end and answers true; the Windows
     // spooler ends its document here and waits for the spooler's verdict.
     virtual bool EndJob() { return true; }
+    // Reads what the printer sent back, as SerialPort::Read: success with *got (1..count) bytes,
+    // TimedOut when nothing came within timeoutMs, DeviceGone when the printer closed the way back
+    // or vanished, Unsupported for a device with no way back (a file, a FIFO; the default). A
+    // count of 0 tells only whether the stream reads at all.
+    virtual PlatformStatus Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) {
+        (void)data;
+        (void)count;
+        (void)timeoutMs;
+        *got = 0;
+        return PlatformStatus::Failed(PlatformError::Unsupported);
+    }
 };
 
 class Env {

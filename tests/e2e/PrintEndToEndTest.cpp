@@ -302,8 +302,8 @@ TEST_F(PrintEndToEnd, SummaryOfEachKind) {
 }
 
 // A bill printer on the network, reached over IPv4 and IPv6: the invoice and a summary arrive
-// exactly as on the file device. The second open keeps the connection it has, so the printer
-// sees the probe's empty connection and then the one that carries both jobs.
+// exactly as on the file device. The open's connection is its probe and the second open keeps it,
+// so the printer sees one connection, which carries both jobs.
 TEST_F(PrintEndToEnd, ThreeCopyInvoiceAndSummaryOnANetworkPrinter) {
     UseTemplate();
     const std::string golden = ReadFile(GoldenPath("invoice-three-copies.prn")) + ReadFile(GoldenPath("summary-kind0.prn"));
@@ -323,7 +323,7 @@ TEST_F(PrintEndToEnd, ThreeCopyInvoiceAndSummaryOnANetworkPrinter) {
         EXPECT_EQ(host->PrintSummary(summary.get()), 1);
         host.Command(InvoicePrintCloseDevice);
         const std::string wire = printer.Finish();
-        EXPECT_EQ(printer.connections(), 2);
+        EXPECT_EQ(printer.connections(), 1);
         EXPECT_TRUE(wire == golden) << "received " << Hex(wire) << "\nexpected " << Hex(golden);
         EXPECT_TRUE(MessagesUtf8().empty());
     }

@@ -467,7 +467,8 @@ TEST_F(PrinterFault, NetworkPrinterStopsReadingOrResetsMidJob) {
     e2e::ClearProgressCalls();
 }
 
-// The probe connects and closes again, so it succeeds only while something listens; a name is
+// The probe connects and closes again, so it succeeds only while something listens (the open's
+// connection is its own probe and stays for the job); a name is
 // looked up; nobody listening refuses the connection at once, and a name under .invalid never resolves (the
 // resolver says so at once, or the connect's 5 s bound gives up on it). Each failure is a failed
 // open, and the job then tells the operator once.
@@ -480,7 +481,7 @@ TEST_F(PrinterFault, NetworkPrinterThatIsNotThere) {
         EXPECT_EQ(host.Command(InvoicePrintProbeDevice), 1);
         host.Release();
         EXPECT_EQ(printer.Finish(), "");
-        EXPECT_EQ(printer.connections(), 3);  // the open's probe, the open, the probe
+        EXPECT_EQ(printer.connections(), 2);  // the open, the probe
     }
     {
         // A name is looked up; whichever of its addresses takes the connection is used.
@@ -490,7 +491,7 @@ TEST_F(PrinterFault, NetworkPrinterThatIsNotThere) {
         EXPECT_EQ(host.Open("LPT:tcp://localhost:" + std::to_string(printer.port())), 1);
         host.Release();
         printer.Finish();
-        EXPECT_EQ(printer.connections(), 2);
+        EXPECT_EQ(printer.connections(), 1);
     }
     int closedPort;
     {

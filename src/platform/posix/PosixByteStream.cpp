@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/posix/PosixDevice.h"
@@ -89,7 +90,7 @@ std::unique_ptr<ByteStream> PosixByteStream::Open(const std::string &path) {
     FILE *file = ::fdopen(fd.Get(), fifo ? "wb" : "w+b");
     if (file == nullptr) return nullptr;
     fd.Release();
-    return std::unique_ptr<ByteStream>(new PosixByteStream(file));
+    return std::unique_ptr<ByteStream>(new PosixByteStream(file, S_ISCHR(info.st_mode)));
 }
 
 PosixByteStream::~PosixByteStream() {
@@ -106,6 +107,13 @@ size_t PosixByteStream::Write(const void *data, size_t count) {
 bool PosixByteStream::Flush() {
     SigpipeBlock block;
     return std::fflush(file_) == 0;
+}
+
+PlatformStatus PosixByteStream::Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) {
+    *got = 0;
+    if (!readable_) return PlatformStatus::Failed(PlatformError::Unsupported);
+    // Beside stdio's buffer, which only ever holds what is being written.
+    return ReadWithin(::fileno(file_), data, count, timeoutMs, got);
 }
 
 }  // namespace invoiceprint

@@ -20,10 +20,14 @@ public:
 
     size_t Write(const void *data, size_t count) override;
     bool Flush() override;
+    // A character device (a printer on a USB printer-class port) is read for the printer's
+    // answers; a file or a FIFO has no way back and says Unsupported.
+    PlatformStatus Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) override;
 
 private:
-    explicit PosixByteStream(FILE *file) : file_(file) {}
+    PosixByteStream(FILE *file, bool readable) : file_(file), readable_(readable) {}
     FILE *file_;
+    bool readable_;
 };
 
 }  // namespace invoiceprint

@@ -20,7 +20,8 @@ inline PlatformStatus StatusFromErrno(int code) {
         case EIO:
         case ENXIO:
         case ENODEV:
-        case EPIPE: error = PlatformError::DeviceGone; break;
+        case EPIPE:
+        case ECONNRESET: error = PlatformError::DeviceGone; break;
         case EBADF: error = PlatformError::NotOpen; break;
         case EINVAL:
         case ENOTTY:

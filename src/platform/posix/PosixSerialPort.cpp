@@ -126,6 +126,13 @@ PlatformStatus PosixSerialPort::Drain() {
     return PlatformStatus::Ok();
 }
 
+PlatformStatus PosixSerialPort::Read(void *data, uint32_t count, uint32_t timeoutMs, uint32_t *got) {
+    size_t n = 0;
+    const PlatformStatus status = ReadWithin(fd_.Get(), data, count, timeoutMs, &n);
+    *got = static_cast<uint32_t>(n);
+    return status;
+}
+
 PlatformStatus PosixSerialPort::ClearReceiveBuffer() {
     return ::tcflush(fd_.Get(), TCIFLUSH) == 0 ? PlatformStatus::Ok() : StatusFromLastError();
 }

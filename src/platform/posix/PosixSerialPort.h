@@ -23,6 +23,8 @@ public:
     PlatformStatus Drain() override;
     PlatformStatus ClearReceiveBuffer() override;
     PlatformStatus ClearTransmitBuffer() override;
+    // poll and read on the port's non-blocking descriptor, to a monotonic deadline.
+    PlatformStatus Read(void *data, uint32_t count, uint32_t timeoutMs, uint32_t *got) override;
 
 private:
     explicit PosixSerialPort(UniqueFd fd) : fd_(std::move(fd)) {}

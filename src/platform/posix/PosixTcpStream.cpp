@@ -229,6 +229,10 @@ size_t PosixTcpStream::Write(const void *data, size_t count) {
     return written;
 }
 
+PlatformStatus PosixTcpStream::Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) {
+    return ReadWithin(fd_.Get(), data, count, timeoutMs, got);
+}
+
 bool PosixTcpStream::Flush() {
     const uint64_t deadline = MonotonicMs() + kTcpTimeoutMs + kTcpTimeoutPerByteMs * unflushed_;
     int pollMs = kFlushFirstPollMs;

@@ -43,6 +43,8 @@ public:
 
     size_t Write(const void *data, size_t count) override;
     bool Flush() override;
+    // The printer's answers on the same connection; DeviceGone once it closed or reset it.
+    PlatformStatus Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) override;
 
 private:
     explicit PosixTcpStream(UniqueFd fd) : fd_(std::move(fd)) {}
