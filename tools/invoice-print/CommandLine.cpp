@@ -27,14 +27,21 @@ const char kDeviceHelp[] =
     "  --capture FILE    the capture file without --device (default out/capture.prn; missing\n"
     "                    folders are created, and the file is emptied once the tool holds it)\n";
 
+const char kConfirmHelp[] =
+    "  --confirm MODE    auto (the default), on or off: ask the printer its state before the job\n"
+    "                    and wait for its answer after each page (on: a printer that does not\n"
+    "                    answer fails the job; auto: it gets the job, reported as \"sent, not\n"
+    "                    confirmed\"; off: ask nothing)\n";
+
 const std::vector<CommandInfo> &Commands() {
     static const std::vector<CommandInfo> commands = {
         {"print", "DOCUMENT.json", 1, 1,
-         {"--template", "--device", "--capture", "--preview", "--allow-empty", "--split", "--json"}, true,
+         {"--template", "--device", "--capture", "--preview", "--allow-empty", "--split", "--json", "--confirm"}, true,
          "print an invoice",
          "Loads the template, initialises the printer and prints the invoice in its copies.\n"
          "  --template FILE   the print template (required)\n"
          "%DEVICE%"
+         "%CONFIRM%"
          "  --preview PNG     also render the capture as a picture of the paper\n"
          "  --split           check the items with the document's limits first and print one\n"
          "                    invoice for each part the check gives: consecutive invoice numbers\n"
@@ -47,11 +54,12 @@ const std::vector<CommandInfo> &Commands() {
          "code and message, and which items go on which invoice.\n"
          "  --template FILE   the print template (required)\n"
          "  --json            the result as one JSON object on standard output\n"},
-        {"summary", "DOCUMENT.json", 1, 1, {"--template", "--device", "--capture", "--preview"}, true,
+        {"summary", "DOCUMENT.json", 1, 1, {"--template", "--device", "--capture", "--preview", "--confirm"}, true,
          "print an invoice summary report",
          "Property SummaryKind 0 uses the template's first summary layout, any other value the second.\n"
          "  --template FILE   the print template (required)\n"
          "%DEVICE%"
+         "%CONFIRM%"
          "  --preview PNG     also render the capture as a picture of the paper\n"},
         {"init", "", 0, 0, {"--template", "--device", "--capture"}, false,
          "send the printer its set-up",
@@ -77,6 +85,13 @@ const std::vector<CommandInfo> &Commands() {
          "is neither created nor emptied, and a FIFO is not opened (that would end its reader's\n"
          "input).\n"
          "%DEVICE%"},
+        {"status", "", 0, 0, {"--device", "--json"}, false, "ask the printer its state",
+         "Asks the printer on a two-way line (serial, network, USB printer port) whether it is\n"
+         "online, has paper, has its cover closed and has no error, and prints the answer with the\n"
+         "raw status bytes. Exit status 0 ready, 1 not ready or no answer (a write-only line, a\n"
+         "printer that does not answer status, a file).\n"
+         "  --device NAME     COM1, COM:/dev/ttyUSB0, LPT:/dev/usb/lp0, LPT:tcp://HOST[:PORT] (required)\n"
+         "  --json            the answer as one JSON object on standard output\n"},
         {"lint", "TEMPLATE", 1, 1, {}, false, "explain what is wrong with a print template",
          "Says, with line numbers, why a template would not load or would print badly.\n"
          "Exit status 0 clean, 1 warnings only, 2 errors.\n"},
@@ -98,7 +113,7 @@ const CommandInfo *FindCommand(const std::string &name) {
 }
 
 const std::vector<std::string> kValueOptions = {"--library", "--template", "--device", "--capture",
-                                                "--preview", "--count"};
+                                                "--preview", "--count", "--confirm"};
 const std::vector<std::string> kFlagOptions = {"--allow-empty", "--split", "--json"};
 
 std::string *OptionField(CommandLine *line, const std::string &name) {
@@ -107,6 +122,7 @@ std::string *OptionField(CommandLine *line, const std::string &name) {
     if (name == "--device") return &line->device;
     if (name == "--capture") return &line->capture;
     if (name == "--preview") return &line->preview;
+    if (name == "--confirm") return &line->confirm;
     return &line->count;
 }
 
@@ -214,6 +230,15 @@ bool ParseCommandLine(const std::vector<std::string> &argv, CommandLine *out, st
         *error = out->command + " needs --template FILE";
         return false;
     }
+    if (out->confirm.empty()) out->confirm = "auto";
+    if (out->confirm != "auto" && out->confirm != "on" && out->confirm != "off") {
+        *error = "--confirm must be auto, on or off, not \"" + out->confirm + "\"";
+        return false;
+    }
+    if (out->command == "status" && !out->deviceGiven) {
+        *error = "status needs --device NAME: a capture file cannot answer";
+        return false;
+    }
     if (out->deviceGiven && out->device.empty()) {
         *error = "--device needs a device name (COM1, COM:/dev/ttyUSB0, LPT1, LPT:/dev/usb/lp0 or LPT:FILE)";
         return false;
@@ -233,7 +258,7 @@ std::string UsageText(const std::string &command) {
     if (info != nullptr) {
         std::string text = std::string("usage: invoice-print ") + info->name +
                            (info->arguments[0] ? " " : "") + info->arguments + " [options]\n\n" +
-                           info->summary + ".\n" + Replace(info->details, "%DEVICE%", kDeviceHelp) +
+                           info->summary + ".\n" + Replace(Replace(info->details, "%DEVICE%", kDeviceHelp), "%CONFIRM%", kConfirmHelp) +
                            "  --library PATH    the libinvoiceprint.so to load\n"
                            "  --help            this text\n";
         return text;

@@ -26,6 +26,7 @@ struct CommandLine {
     std::string capture;              // --capture (empty: kDefaultCapture)
     std::string preview;              // --preview
     std::string count;                // --count, as given
+    std::string confirm;              // --confirm: "auto" (also when not given), "on" or "off"
     bool deviceGiven = false;         // --device was given (also when empty)
     bool allowEmpty = false;          // --allow-empty
     bool split = false;               // --split

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include "TextCodec.h"
 #include "Viewer.h"
 #include "invoiceprint/InvoicePrint.h"
+#include "invoiceprint/invoiceprint.h"
 
 namespace invoiceprint {
 namespace {
@@ -206,6 +208,52 @@ public:
     }
 
     const std::string &capture() const { return capture_; }
+
+    // The printer's state, asked before anything of the job (and the printer's set-up) is sent:
+    // a printer that is not ready fails the command with nothing sent; one that does not answer
+    // fails it with --confirm on, and with auto gets the job unconfirmed (the library is not asked
+    // to wait for it again). Nothing is asked with off, nor of a file.
+    void CheckPrinterBeforeJob() {
+        const int mode = line_.confirm == "on" ? INVOICEPRINT_CONFIRM_ON
+                         : line_.confirm == "off" ? INVOICEPRINT_CONFIRM_OFF : INVOICEPRINT_CONFIRM_AUTO;
+        if (!library_.SetConfirmation(mode)) {
+            if (mode == INVOICEPRINT_CONFIRM_ON) Fail(kExitFailed, "the library " + library_.path() + " cannot confirm jobs");
+            return;
+        }
+        if (mode == INVOICEPRINT_CONFIRM_OFF) return;
+        invoiceprint_status status{};
+        if (library_.QueryStatus(&status) != 1) {
+            if (mode == INVOICEPRINT_CONFIRM_ON) {
+                Fail(kExitFailed, "the printer did not answer the status request, nothing was sent (is it a "
+                                  "write-only line? --confirm auto prints without confirmation)");
+            }
+            library_.SetConfirmation(INVOICEPRINT_CONFIRM_OFF);
+            return;
+        }
+        const std::string notReady = NotReadyReason(status);
+        if (!notReady.empty()) Fail(kExitFailed, "the printer is not ready (" + notReady + "), nothing was sent");
+    }
+
+    // How the last print ended: confirmed by the printer, or only sent.
+    bool LastJobConfirmed() const { return library_.JobOutcome() == INVOICEPRINT_JOB_CONFIRMED; }
+
+    // What a person reads for a job that went out: "printed" once the printer confirmed it, or
+    // when the bytes went into a file (the file holds the whole job); "sent, not confirmed" for a
+    // printer that was not asked or did not answer.
+    std::string Done() const {
+        return LastJobConfirmed() || !SentFile().empty() ? "printed" : "sent, not confirmed";
+    }
+
+    int QueryStatus(invoiceprint_status *status) const { return library_.QueryStatus(status); }
+
+    // "out of paper", "offline", ...; empty when nothing stops a job.
+    static std::string NotReadyReason(const invoiceprint_status &status) {
+        if (status.paper_out) return "out of paper";
+        if (status.cover_open) return "cover open";
+        if (status.error) return "error";
+        if (!status.online) return "offline";
+        return std::string();
+    }
 
     static std::string CapturePath(const CommandLine &line) {
         return line.capture.empty() ? kDefaultCapture : line.capture;
@@ -423,10 +471,13 @@ int RunPrint(const CommandLine &line, DocumentKind kind, std::ostream &out, std:
     }
 
     session.OpenDevice();
+    session.CheckPrinterBeforeJob();
     session.Command(InvoicePrintInitializePrinter, 0, 0, "initialising the printer");
     const char *what = invoice ? "invoice" : "summary report";
     Json result;
     result["printed"] = false;
+    result["confirmed"] = false;
+    bool allConfirmed = true;
     Json &printedJson = result["invoices"] = Json::array();
     size_t printed = 0;
     {
@@ -452,20 +503,24 @@ int RunPrint(const CommandLine &line, DocumentKind kind, std::ostream &out, std:
                 session.ReportOutput();
                 Fail(kExitFailed, reason);
             }
+            const bool confirmed = session.LastJobConfirmed();
+            allConfirmed = allConfirmed && confirmed;
             if (line.split) {
                 if (!line.json) {
-                    out << "printed: invoice " << printed + 1 << " of " << parts.size() << ": 机打号码 " << part.number
-                        << ", items " << Range(part.items) << ", total " << part.total << "\n";
+                    out << session.Done() << ": invoice " << printed + 1 << " of " << parts.size() << ": 机打号码 "
+                        << part.number << ", items " << Range(part.items) << ", total " << part.total << "\n";
                 }
                 printedJson.push_back({{"number", part.number}, {"firstItem", part.items.first},
-                                       {"lastItem", part.items.second}, {"total", part.total}});
+                                       {"lastItem", part.items.second}, {"total", part.total},
+                                       {"confirmed", confirmed}});
             }
         }
     }
     const bool stopped = printed < parts.size();
     result["printed"] = !stopped;
+    result["confirmed"] = !stopped && printed > 0 && allConfirmed;
     if (!line.json) {
-        if (!line.split) out << "printed: " << what << "\n";
+        if (!line.split) out << session.Done() << ": " << what << "\n";
         if (stopped) {
             out << "stopped by Ctrl-C after invoice " << printed << " of " << parts.size() << "; not printed: invoices "
                 << printed + 1 << "-" << parts.size() << "\n";
@@ -559,9 +614,50 @@ int RunProbe(const CommandLine &line, std::ostream &out) {
     return kExitOk;
 }
 
+std::string Hex(const unsigned char *bytes, size_t count) {
+    std::string text;
+    char digits[4];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(digits, sizeof digits, "%s%02X", i == 0 ? "" : " ", bytes[i]);
+        text += digits;
+    }
+    return text;
+}
+
+// status: the printer's own answer to the real-time status requests, asked once.
+int RunStatus(const CommandLine &line, std::ostream &out) {
+    Session session(line, out);
+    session.LoadLibrary();
+    session.OpenDevice();
+    invoiceprint_status status{};
+    if (session.QueryStatus(&status) != 1) {
+        Fail(kExitFailed, "the printer on " + line.device + " did not answer the status request (a write-only line, "
+                          "a printer that does not answer status, or a file)");
+    }
+    const std::string notReady = Session::NotReadyReason(status);
+    const std::string raw = Hex(status.raw, sizeof status.raw);
+    if (line.json) {
+        out << Json({{"device", line.device}, {"ready", notReady.empty()}, {"online", status.online == 1},
+                     {"paperOut", status.paper_out == 1}, {"paperNearEnd", status.paper_near_end == 1},
+                     {"coverOpen", status.cover_open == 1}, {"error", status.error == 1}, {"raw", raw}})
+                   .dump()
+            << "\n";
+    } else {
+        out << "device: " << line.device << "\n"
+            << "ready: " << (notReady.empty() ? "yes" : "no (" + notReady + ")") << "\n"
+            << "online: " << (status.online ? "yes" : "no") << "\n"
+            << "paper: " << (status.paper_out ? "out" : status.paper_near_end ? "near its end" : "yes") << "\n"
+            << "cover: " << (status.cover_open ? "open" : "closed") << "\n"
+            << "error: " << (status.error ? "yes" : "no") << "\n"
+            << "status bytes: " << raw << " (DLE EOT 1, 2, 3, 4)\n";
+    }
+    return notReady.empty() ? kExitOk : kExitFailed;
+}
+
 int RunDeviceCommand(const CommandLine &line, std::ostream &out) {
     const std::string &command = line.command;
     if (command == "probe") return RunProbe(line, out);
+    if (command == "status") return RunStatus(line, out);
     Session session(line, out);
     session.CheckTemplateFile();
     int n = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "invoiceprint/InvoicePrint.h"
+#include "invoiceprint/invoiceprint.h"
 
 #ifndef IP_INSTALL_LIBDIR
 #define IP_INSTALL_LIBDIR "lib"
@@ -22,8 +23,21 @@ std::string ProgramDirectory() {
     return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+namespace {
+
+template <typename T>
+T Symbol(void *handle, const char *name) {
+    return reinterpret_cast<T>(dlsym(handle, name));
+}
+
+}  // namespace
+
 LoadedLibrary::~LoadedLibrary() {
-    if (printer_ != nullptr) printer_->Release();
+    if (cPrinter_ != nullptr) {
+        release_(cPrinter_);
+    } else if (printer_ != nullptr) {
+        printer_->Release();
+    }
     if (handle_ != nullptr) dlclose(handle_);
 }
 
@@ -69,12 +83,36 @@ bool LoadedLibrary::Load(const std::string &explicitPath, std::string *error) {
         *error = path_ + " is not the invoice-printing library: it has no CreateInvoicePrint";
         return false;
     }
-    printer_ = create();
+    auto createC = Symbol<invoiceprint_printer *(*)()>(handle_, "invoiceprint_create");
+    auto object = Symbol<void *(*)(invoiceprint_printer *)>(handle_, "invoiceprint_get_object");
+    release_ = Symbol<void (*)(invoiceprint_printer *)>(handle_, "invoiceprint_release");
+    setConfirmation_ = Symbol<int (*)(invoiceprint_printer *, int)>(handle_, "invoiceprint_set_confirmation");
+    jobOutcome_ = Symbol<int (*)(invoiceprint_printer *)>(handle_, "invoiceprint_get_job_outcome");
+    queryStatus_ = Symbol<int (*)(invoiceprint_printer *, invoiceprint_status *)>(handle_, "invoiceprint_query_status");
+    if (createC != nullptr && object != nullptr && release_ != nullptr && setConfirmation_ != nullptr &&
+        jobOutcome_ != nullptr && queryStatus_ != nullptr) {
+        cPrinter_ = createC();
+        printer_ = cPrinter_ != nullptr ? static_cast<IInvoicePrint *>(object(cPrinter_)) : nullptr;
+    } else {
+        printer_ = create();
+    }
     if (printer_ == nullptr) {
         *error = "the library could not create its invoice-printing object";
         return false;
     }
     return true;
+}
+
+bool LoadedLibrary::SetConfirmation(int mode) const {
+    return cPrinter_ != nullptr && setConfirmation_(cPrinter_, mode) == 1;
+}
+
+int LoadedLibrary::JobOutcome() const {
+    return cPrinter_ != nullptr ? jobOutcome_(cPrinter_) : INVOICEPRINT_JOB_SENT;
+}
+
+int LoadedLibrary::QueryStatus(invoiceprint_status *status) const {
+    return cPrinter_ != nullptr ? queryStatus_(cPrinter_, status) : 0;
 }
 
 }  // namespace invoiceprint

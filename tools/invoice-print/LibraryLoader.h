@@ -5,6 +5,8 @@
 #include <string>
 
 class IInvoicePrint;
+struct invoiceprint_printer;
+struct invoiceprint_status;
 
 namespace invoiceprint {
 
@@ -12,7 +14,8 @@ namespace invoiceprint {
 constexpr const char kLibrarySoname[] = "libinvoiceprint.so.1";
 
 // One loaded library and one IInvoicePrint made by it. The object is released before the library
-// is closed; neither can be copied.
+// is closed; neither can be copied. A library with the C interface makes the object through it, so
+// that the confirmation it offers (invoiceprint.h) applies to the same printer.
 class LoadedLibrary {
 public:
     LoadedLibrary() = default;
@@ -27,12 +30,24 @@ public:
     bool Load(const std::string &explicitPath, std::string *error);
 
     IInvoicePrint *printer() const { return printer_; }
+    // The C interface's additions on the same printer; false (and nothing done) when the library
+    // has none.
+    bool SetConfirmation(int mode) const;
+    // INVOICEPRINT_JOB_* of the last print; INVOICEPRINT_JOB_SENT without the C interface.
+    int JobOutcome() const;
+    // 1 with *status when the printer answered; 0 when it did not or the library cannot ask.
+    int QueryStatus(invoiceprint_status *status) const;
     // The file the library was loaded from.
     const std::string &path() const { return path_; }
 
 private:
     void *handle_ = nullptr;
     IInvoicePrint *printer_ = nullptr;
+    invoiceprint_printer *cPrinter_ = nullptr;  // owns printer_ when set
+    void (*release_)(invoiceprint_printer *) = nullptr;
+    int (*setConfirmation_)(invoiceprint_printer *, int) = nullptr;
+    int (*jobOutcome_)(invoiceprint_printer *) = nullptr;
+    int (*queryStatus_)(invoiceprint_printer *, invoiceprint_status *) = nullptr;
     std::string path_;
 };
 
