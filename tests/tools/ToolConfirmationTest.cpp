@@ -72,8 +72,14 @@ TEST_P(ToolConfirmation, EveryPrinterAndSetting) {
     // The printer that drops the line before the last byte of the job.
     drop.dropAfter = 2 * kStatusRequests.size() + job.size() - 1;
     paperOutAfter.paperOutAfter = 700;
-    const char *kNotConfirmed = "invoice-print: printer message (stop): 打印机未确认第1联已打印\n"
-                                "invoice-print print: the invoice was not printed (see the printer message above)\n";
+    // The example is three copies; each line is the copy the printer did not confirm.
+    const std::string kNotPrinted =
+        "invoice-print print: the invoice was not printed (see the printer message above); if the items do not fit "
+        "one form, \"invoice-print check\" says where they split and \"print --split\" prints one invoice for each "
+        "part\n";
+    const std::string kCopy1 = "invoice-print: printer message (stop): 打印机未确认第1联已打印\n" + kNotPrinted;
+    const std::string kCopy3 = "invoice-print: printer message (stop): 打印机未确认第3联已打印\n" + kNotPrinted;
+    const std::string kCopy2PaperOut = "invoice-print: printer message (stop): 打印机未确认第2联已打印：打印机缺纸\n" + kNotPrinted;
     const ToolCase cases[] = {
         {"a good printer", good, {}, 0, "printed: invoice\ndevice: %D\n", "", ToolCase::Confirmed},
         {"a good printer, on", good, {"--confirm", "on"}, 0, "printed: invoice\ndevice: %D\n", "",
@@ -87,11 +93,9 @@ TEST_P(ToolConfirmation, EveryPrinterAndSetting) {
          ToolCase::OnlyFirstQuestion},
         {"out of paper", paperOut, {}, 1, "",
          "invoice-print print: the printer is not ready (out of paper), nothing was sent\n", ToolCase::OnlyStatus},
-        {"stops reading after 400 bytes", stall, {}, 1, "", kNotConfirmed, ToolCase::Partial},
-        {"drops the line before the last byte", drop, {}, 1, "", kNotConfirmed, ToolCase::Partial},
-        {"runs out of paper after 700 bytes", paperOutAfter, {}, 1, "",
-         "invoice-print: printer message (stop): 打印机未确认第1联已打印：打印机缺纸\n"
-         "invoice-print print: the invoice was not printed (see the printer message above)\n",
+        {"stops reading after 400 bytes", stall, {}, 1, "device: %D\n", kCopy1.c_str(), ToolCase::Partial},
+        {"drops the line before the last byte", drop, {}, 1, "device: %D\n", kCopy3.c_str(), ToolCase::Partial},
+        {"runs out of paper after 700 bytes", paperOutAfter, {}, 1, "device: %D\n", kCopy2PaperOut.c_str(),
          ToolCase::Partial},
     };
     for (const ToolCase &c : cases) {

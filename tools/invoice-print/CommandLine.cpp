@@ -230,7 +230,8 @@ bool ParseCommandLine(const std::vector<std::string> &argv, CommandLine *out, st
         *error = out->command + " needs --template FILE";
         return false;
     }
-    if (out->confirm.empty()) out->confirm = "auto";
+    const bool confirmGiven = std::find(given.begin(), given.end(), "--confirm") != given.end();
+    if (out->confirm.empty() && !confirmGiven) out->confirm = "auto";
     if (out->confirm != "auto" && out->confirm != "on" && out->confirm != "off") {
         *error = "--confirm must be auto, on or off, not \"" + out->confirm + "\"";
         return false;
