@@ -23,10 +23,10 @@ from ._library import library_path, use_library
 from .documents import Check, Invoice, Summary
 from .errors import DeviceError, InvoicePrintError, PrintError, TemplateError
 from .handlers import set_operator_message_handler, set_progress_handler
-from .printer import CheckResult, InvoicePrinter
+from .printer import CheckResult, InvoicePrinter, PrinterStatus
 
 __all__ = [
-    "Check", "CheckResult", "DeviceError", "Invoice", "InvoicePrintError", "InvoicePrinter", "PrintError",
+    "Check", "CheckResult", "DeviceError", "Invoice", "InvoicePrintError", "InvoicePrinter", "PrintError", "PrinterStatus",
     "Summary", "TemplateError", "library_path", "set_operator_message_handler", "set_progress_handler",
     "use_library",
 ]

@@ -24,6 +24,12 @@ _P = ctypes.c_void_p
 _S = ctypes.c_char_p
 _I = ctypes.c_int
 
+class Status(ctypes.Structure):
+    """invoiceprint_status of invoiceprint.h."""
+    _fields_ = [("online", ctypes.c_int), ("paper_out", ctypes.c_int), ("paper_near_end", ctypes.c_int),
+                ("cover_open", ctypes.c_int), ("error", ctypes.c_int), ("raw", ctypes.c_ubyte * 4)]
+
+
 OPERATOR_MESSAGE_HANDLER = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int)
 PROGRESS_HANDLER = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_int, ctypes.c_int)
 
@@ -56,6 +62,10 @@ _PROTOTYPES = {
     "invoiceprint_check_invoice": (_I, [_P, _P]),
     "invoiceprint_print_invoice": (_I, [_P, _P]),
     "invoiceprint_print_summary": (_I, [_P, _P]),
+    "invoiceprint_set_confirmation": (_I, [_P, _I]),
+    "invoiceprint_get_confirmation": (_I, [_P]),
+    "invoiceprint_get_job_outcome": (_I, [_P]),
+    "invoiceprint_query_status": (_I, [_P, ctypes.POINTER(Status)]),
     "invoiceprint_set_operator_message_handler": (None, [OPERATOR_MESSAGE_HANDLER, _P]),
     "invoiceprint_set_operator_message_handler_utf8": (None, [OPERATOR_MESSAGE_HANDLER, _P]),
     "invoiceprint_set_progress_handler": (None, [PROGRESS_HANDLER, _P]),

@@ -17,6 +17,28 @@ SET_DEVICE_NAME, OPEN_DEVICE, CLOSE_DEVICE, IS_OPEN, INITIALIZE_PRINTER, PROBE_D
 PRINT_LINE_REPEATED, IS_TEMPLATE_LOADED, LOAD_TEMPLATE, REVERSE_FEED_TEAR_OFFSET = range(6, 10)
 FEED_LINES, REVERSE_FEED_LINES = 10, 11
 _TEXT_COMMANDS = {SET_DEVICE_NAME: "open()", PRINT_LINE_REPEATED: "print_line()", LOAD_TEMPLATE: "load_template()"}
+_CONFIRM_MODES = {"off": 0, "on": 1, "auto": 2}
+_JOB_CONFIRMED = 1
+
+
+@dataclass(frozen=True)
+class PrinterStatus:
+    """What the printer answered to the real-time status requests. `raw` holds its four answer
+    bytes (to DLE EOT 1, 2, 3 and 4). True exactly when nothing stops a job."""
+
+    online: bool
+    paper_out: bool
+    paper_near_end: bool
+    cover_open: bool
+    error: bool
+    raw: bytes
+
+    @property
+    def ready(self):
+        return self.online and not self.paper_out and not self.cover_open and not self.error
+
+    def __bool__(self):
+        return self.ready
 
 
 # A check and the reading of its invoice breaks happen under this lock: the library keeps the
@@ -88,9 +110,14 @@ class InvoicePrinter:
     the device and releases the object. Device names: "COM1", "COM:/dev/ttyUSB0", "LPT1",
     "LPT:/dev/usb/lp0", "LPT:capture.prn" (the file must exist). `library` names the
     libinvoiceprint.so to load, the first time a printer is made.
+
+    `confirm` is "off" (the default: nothing is asked of the printer), "on" (the printer's state
+    is asked before each job and its answer awaited after each page; a printer that does not
+    answer fails the print) or "auto" (as "on" for a printer that answers; one that does not gets
+    the job unconfirmed). After a print, `confirmed` says whether the printer confirmed it.
     """
 
-    def __init__(self, device=None, template=None, *, library=None):
+    def __init__(self, device=None, template=None, *, library=None, confirm=None):
         if library is not None:
             _library.use_library(library)
         self._lib = _library.lib()
@@ -101,6 +128,8 @@ class InvoicePrinter:
         self._handle = self._lib.invoiceprint_create()
         if not self._handle:
             raise InvoicePrintError("the library could not create its invoice-printing object")
+        if confirm is not None:
+            self.confirm = confirm
 
     # --- lifetime ------------------------------------------------------------------------------
 
@@ -260,6 +289,38 @@ class InvoicePrinter:
         return CheckResult(passed, self._lib.invoiceprint_get_error_code(handle),
                            self._lib.invoiceprint_get_error_text_utf8(handle).decode("utf-8", errors="replace"),
                            breaks, tuple(invoices) if passed else ())
+
+    # --- what the printer says -------------------------------------------------------------------
+
+    @property
+    def confirm(self):
+        """The confirmation setting: "off", "on" or "auto"."""
+        mode = self._lib.invoiceprint_get_confirmation(self._live("confirm"))
+        return next(name for name, number in _CONFIRM_MODES.items() if number == mode)
+
+    @confirm.setter
+    def confirm(self, mode):
+        if mode not in _CONFIRM_MODES:
+            raise ValueError(f"confirm: {mode!r} is none of \"off\", \"on\", \"auto\"")
+        self._lib.invoiceprint_set_confirmation(self._live("confirm"), _CONFIRM_MODES[mode])
+
+    @property
+    def confirmed(self):
+        """True when the printer confirmed every page of the last print; False when the print
+        failed or only went out (not asked, no answer, a file)."""
+        return self._lib.invoiceprint_get_job_outcome(self._live("confirmed")) == _JOB_CONFIRMED
+
+    def status(self):
+        """Asks the printer its state: a PrinterStatus, or None when it did not answer (a write-only
+        line, a printer that does not answer status, a file)."""
+        handle = self._live("status")
+        answer = _library.Status()
+        with LibraryCall("status"):
+            answered = self._lib.invoiceprint_query_status(handle, ctypes.byref(answer)) == 1
+        if not answered:
+            return None
+        return PrinterStatus(bool(answer.online), bool(answer.paper_out), bool(answer.paper_near_end),
+                             bool(answer.cover_open), bool(answer.error), bytes(answer.raw))
 
     def print_invoice(self, invoice):
         """Prints the invoice in its copies. Raises PrintError when it fails."""
