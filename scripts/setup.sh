@@ -15,6 +15,8 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev nlohmann-json3-dev libfreetype-dev libpng-dev fonts-wqy-zenhei scdoc)
 if [ "$mode" = test ]; then
     packages+=(clang libclang-rt-14-dev valgrind python3-pytest chromium)
+    # A listener that takes one connection, as the one-connection network printer test needs.
+    packages+=(netcat-openbsd)
     # Node.js may come from elsewhere than Debian; its packages are asked for only when missing.
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm)

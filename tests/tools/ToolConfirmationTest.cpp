@@ -1,9 +1,18 @@
 // print --confirm and status through the built tool, against a printer that answers status as an
 // ESC/POS printer does, on a pseudo-terminal and on TCP: the exit status, what a person reads,
 // what the printer got and how long it took.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -221,6 +230,55 @@ TEST(ToolConfirmationChoice, RefusedValuesAndTheFileDevice) {
                                             SourcePath("examples/invoice-fixed.ini"), "--confirm", "on"});
     EXPECT_EQ(on.status, 1);
     EXPECT_TRUE(tooltest::Contains(on.err, "did not answer the status request, nothing was sent")) << on.err;
+}
+
+// A listener that takes one connection and ends with it (nc -l) is a printer the job reaches
+// whole: the open's connection is the one the job goes down, with no probe before it.
+TEST(ToolConfirmationChoice, OneConnectionListenerGetsTheWholeJob) {
+    TempDir dir;
+    const std::string job = UnconfirmedJob(dir);
+    // A port that was free a moment ago; nc takes it at once.
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr *>(&address), length), 0);
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    close(probe);
+    const pid_t listener = fork();
+    if (listener == 0) {
+        const int out = open(dir.File("received.prn").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = open("/dev/null", O_RDONLY);
+        dup2(out, 1);
+        dup2(in, 0);
+        execl("/usr/bin/nc", "nc", "-l", "127.0.0.1", port.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(listener, 0);
+    // nc listens once its socket is bound; a refused connect is retried for a while.
+    ToolRun run;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        run = RunTool(dir.path(), PrintArgs("LPT:tcp://127.0.0.1:" + port));
+        if (run.status == 0 || !tooltest::Contains(run.err, "cannot open the device")) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "sent, not confirmed: invoice\ndevice: LPT:tcp://127.0.0.1:" + port + "\n");
+    // nc ends with its one connection; a bounded wait for it.
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 100 && ended == 0; ++i) {
+        ended = waitpid(listener, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (ended == 0) {
+        kill(listener, SIGKILL);
+        waitpid(listener, &status, 0);
+    }
+    EXPECT_EQ(ended, listener) << "nc did not end with the job's connection";
+    EXPECT_TRUE(tooltest::ReadFile(dir.File("received.prn")) == kStatusRequests.substr(0, 3) + job);
 }
 
 }  // namespace
