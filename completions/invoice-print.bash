@@ -55,6 +55,8 @@ _invoice_print() {
             esac
             compopt -o nospace 2>/dev/null
             return ;;
+        --confirm)
+            COMPREPLY=($(compgen -W "auto on off" -- "$cur")); return ;;
         --count|--form-offset|--form-scale)
             return ;;
     esac

@@ -32,6 +32,8 @@ expect() {
 }
 expect "print probe" invoice-print pr
 expect "reverse-feed" invoice-print rev
+expect "auto off on" invoice-print print b.json --confirm ""
+expect "status" invoice-print stat
 expect_has() {
     local want="$1"; shift
     local got option
@@ -44,7 +46,7 @@ expect_has() {
     done
 }
 # The options are the ones each command's help lists.
-expect_has "--capture --device --help --library --preview --template" invoice-print print --
+expect_has "--capture --confirm --device --help --library --preview --template" invoice-print print --
 expect_has "--font --form --form-offset --form-scale" invoice-print view x.prn --f
 expect "--template" invoice-print check b.json --t
 expect "b.json" invoice-print check ""

@@ -209,6 +209,7 @@ TEST_P(ConfirmationTable, EveryPrinterAndSetting) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         e2e::ClearOperatorMessages();
+        e2e::ClearProgressCalls();
         const std::string &job = c.copies == 3 ? jobThree : jobOne;
         UseTemplate(c.copies == 3 ? three : one);
         AnsweringPrinter printer(GetParam(), c.printer);
@@ -219,6 +220,16 @@ TEST_P(ConfirmationTable, EveryPrinterAndSetting) {
         const int elapsedMs = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
         EXPECT_EQ(Api()->jobOutcome(printer_), c.outcome);
+        // A confirmed page reaches its end in the progress hook only once the printer answered:
+        // a page it did not confirm never does.
+        const std::vector<e2e::ProgressCall> &calls = e2e::ProgressCalls();
+        const bool pageEnded = !calls.empty() && calls.back().bytesSent == calls.back().bytesTotal;
+        if (c.bytes == Case::Confirmed || c.bytes == Case::Unasked || c.bytes == Case::AskedThenJob) {
+            EXPECT_TRUE(pageEnded);
+        }
+        if (c.bytes == Case::Prefix) {
+            EXPECT_FALSE(pageEnded);
+        }
         const std::vector<std::string> messages = Messages();
         if (c.message[0] == '\0') {
             EXPECT_TRUE(messages.empty()) << messages.front();

@@ -62,7 +62,10 @@ TEST(ServeCommand, CapturesOverTcpAndPtyEqualTheFileCapture) {
         Background serve(dir.path(), args);
         const std::string device = serve.Device(kStart);
         ASSERT_FALSE(device.empty());
-        const ToolRun host = RunTool(dir.path(), PrintArgs(device));
+        // Asked nothing, the printer gets exactly the file's bytes.
+        std::vector<std::string> print = PrintArgs(device);
+        print.insert(print.end(), {"--confirm", "off"});
+        const ToolRun host = RunTool(dir.path(), print);
         EXPECT_EQ(host.status, 0) << host.err;
         // The invoice's only cut trims the paper before it: one form, not cut, as view shows it.
         EXPECT_EQ(serve.LineStartingWith("job 1: ", kJob),
@@ -130,7 +133,9 @@ TEST(ServeCommand, SecondHostWaitsForTheJobBeforeIt) {
     Background serve(dir.path(), {"serve", "--jobs", "2", "--listen", "127.0.0.1:0", "--out", "jobs"});
     const std::string device = serve.Device(kStart);
     ASSERT_FALSE(device.empty());
-    const std::vector<std::string> summary{"summary", Example("summary.json"), "--template", Example("invoice-fixed.ini")};
+    // Asked nothing, so that each capture is exactly the job's bytes.
+    const std::vector<std::string> summary{"summary", Example("summary.json"), "--template", Example("invoice-fixed.ini"),
+                                           "--confirm", "off"};
     auto first = std::async(std::launch::async, [&] {
         std::vector<std::string> args = summary;
         args.insert(args.end(), {"--device", device});

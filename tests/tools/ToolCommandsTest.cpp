@@ -292,7 +292,7 @@ TEST_F(ToolCommandsTest, CheckAndPrintSayTheirResultAsJsonForScripts) {
                                           "properties": {"CopyMode": 2}})");
     const auto print = Run({"print", "stub.json", "--template", kFixed, "--json"});
     EXPECT_EQ(print.status, 0) << print.err;
-    EXPECT_EQ(print.out, R"({"printed":true,"invoices":[],"capture":"out/capture.prn","bytes":)" +
+    EXPECT_EQ(print.out, R"({"printed":true,"confirmed":false,"invoices":[],"capture":"out/capture.prn","bytes":)" +
                              std::to_string(Capture().size()) + "}\n");
     const auto refused = Run({"print", "stub.json", "--template", "missing.ini", "--json"});
     EXPECT_EQ(refused.status, 2);
