@@ -441,6 +441,71 @@ static void RowHandlesAreCheckedAsDocumentsAre(void) {
     CHECK(row != NULL);
     invoiceprint_document_release(d);
     CHECK(invoiceprint_document_add_row(d, row) == 0);
+
+/* The confirmation's functions: every pointer null in turn, each mode outside the three on its
+ * own, the setting kept after a refusal, the outcome of a print that failed and of one that went
+ * to a file, which has no way back and so answers no status. */
+static void ConfirmationSettingStatusAndOutcome(void) {
+    invoiceprint_status status;
+    char capture[600];
+    invoiceprint_printer *p;
+    invoiceprint_document *d;
+    struct Received received;
+    int i;
+    const int refused[] = {-1, 3, 0x7fffffff};
+    memset(&status, 0x55, sizeof status);
+    CHECK(invoiceprint_set_confirmation(NULL, INVOICEPRINT_CONFIRM_ON) == 0);
+    CHECK(invoiceprint_get_confirmation(NULL) == INVOICEPRINT_CONFIRM_OFF);
+    CHECK(invoiceprint_get_job_outcome(NULL) == INVOICEPRINT_JOB_FAILED);
+    CHECK(invoiceprint_query_status(NULL, &status) == 0);
+    CHECK(status.online == 0 && status.paper_out == 0 && status.raw[0] == 0 && status.raw[3] == 0);
+    CHECK(invoiceprint_get_object(NULL) == NULL);
+
+    p = invoiceprint_create();
+    CHECK(p != NULL);
+    if (p == NULL) return;
+    CHECK(invoiceprint_get_object(p) != NULL);
+    CHECK(invoiceprint_get_confirmation(p) == INVOICEPRINT_CONFIRM_OFF);
+    CHECK(invoiceprint_get_job_outcome(p) == INVOICEPRINT_JOB_FAILED);
+    CHECK(invoiceprint_query_status(p, NULL) == 0);
+    /* No device open: nothing to ask. */
+    memset(&status, 0x55, sizeof status);
+    CHECK(invoiceprint_query_status(p, &status) == 0);
+    CHECK(status.online == 0 && status.error == 0 && status.raw[1] == 0);
+    CHECK(invoiceprint_set_confirmation(p, INVOICEPRINT_CONFIRM_AUTO) == 1);
+    for (i = 0; i < (int)(sizeof refused / sizeof refused[0]); ++i) {
+        CHECK(invoiceprint_set_confirmation(p, refused[i]) == 0);
+        CHECK(invoiceprint_get_confirmation(p) == INVOICEPRINT_CONFIRM_AUTO);
+    }
+    CHECK(invoiceprint_set_confirmation(p, INVOICEPRINT_CONFIRM_ON) == 1);
+    CHECK(invoiceprint_get_confirmation(p) == INVOICEPRINT_CONFIRM_ON);
+    CHECK(invoiceprint_set_confirmation(p, INVOICEPRINT_CONFIRM_OFF) == 1);
+    CHECK(invoiceprint_get_confirmation(p) == INVOICEPRINT_CONFIRM_OFF);
+    invoiceprint_release(p);
+
+    PathOf(capture, sizeof capture, workDir, "confirm.prn");
+    p = OpenCapture(capture);
+    d = invoiceprint_create_invoice_data(p);
+    FillExampleInvoice(d);
+    CHECK(invoiceprint_query_status(p, &status) == 0);
+    /* auto on a file: the job as always, sent and not confirmed; then a print of a released
+     * document fails and says so; on refuses the file. */
+    CHECK(invoiceprint_set_confirmation(p, INVOICEPRINT_CONFIRM_AUTO) == 1);
+    CHECK(invoiceprint_print_invoice(p, d) == 1);
+    CHECK(invoiceprint_get_job_outcome(p) == INVOICEPRINT_JOB_SENT);
+    invoiceprint_document_release(d);
+    CHECK(invoiceprint_print_invoice(p, d) == 0);
+    CHECK(invoiceprint_get_job_outcome(p) == INVOICEPRINT_JOB_FAILED);
+    d = invoiceprint_create_invoice_data(p);
+    FillExampleInvoice(d);
+    CHECK(invoiceprint_set_confirmation(p, INVOICEPRINT_CONFIRM_ON) == 1);
+    memset(&received, 0, sizeof received);
+    invoiceprint_set_operator_message_handler_utf8(RecordMessage, &received);
+    CHECK(invoiceprint_print_invoice(p, d) == 0);
+    invoiceprint_set_operator_message_handler_utf8(NULL, NULL);
+    CHECK(received.calls == 1 && strcmp(received.text, "打印机没有应答状态查询，未发送打印内容") == 0);
+    CHECK(invoiceprint_get_job_outcome(p) == INVOICEPRINT_JOB_FAILED);
+    invoiceprint_document_release(d);
     invoiceprint_release(p);
 }
 
@@ -462,6 +527,7 @@ int main(int argc, char **argv) {
 
     NullAndReleasedHandlesAreRefused();
     RowHandlesAreCheckedAsDocumentsAre();
+    ConfirmationSettingStatusAndOutcome();
     Utf8TextIsConvertedOrRefused();
     FailingPrintReachesTheRegisteredHandler();
     WithoutTheHookTheTerminalComesLast();
