@@ -291,3 +291,71 @@ INSTANTIATE_TEST_SUITE_P(Lines, ConfirmationTable,
                          [](const ::testing::TestParamInfo<AnsweringPrinter::Line> &info) {
                              return info.param == AnsweringPrinter::Line::Tcp ? "Tcp" : "PseudoTerminal";
                          });
+
+// Both sides of each wait: a real-time answer just inside and just outside its 1 s, a page's
+// answer just inside and just outside its bound; line noise before every answer is skipped; a
+// paper sensor that answers the page's question with "out" fails the copy at once.
+TEST_F(ConfirmationTest, EachWaitOnBothSidesOfItsBound) {
+    InvoiceOptions one;
+    one.copies = 1;
+    const std::string job = Unconfirmed(one);
+    const int pageBoundMs = ConfirmationBoundMs(job.size());
+    PrinterBehaviour statusInside, statusOutside, pageInside, pageOutside, noisy, sensor;
+    statusInside.statusDelayMs = kStatusAnswerMs - 300;
+    statusOutside.statusDelayMs = kStatusAnswerMs + 300;
+    pageInside.pageDelayMs = pageBoundMs - 1200;
+    pageOutside.pageDelayMs = pageBoundMs + 1200;
+    noisy.noise = true;
+    sensor.paperOutAfter = 300;
+    sensor.sensorAnswersPage = true;
+    const struct {
+        const char *what;
+        PrinterBehaviour printer;
+        int mode;
+        int result;
+        int outcome;
+        const char *message;
+        int atMostMs;  // after the paced send
+    } cases[] = {
+        {"status answered inside its bound", statusInside, INVOICEPRINT_CONFIRM_ON, 1, INVOICEPRINT_JOB_CONFIRMED, "",
+         4 * kStatusAnswerMs + pageBoundMs},
+        {"status answered too late, on", statusOutside, INVOICEPRINT_CONFIRM_ON, 0, INVOICEPRINT_JOB_FAILED,
+         "打印机没有应答状态查询，未发送打印内容", kStatusAnswerMs},
+        {"status answered too late, auto", statusOutside, INVOICEPRINT_CONFIRM_AUTO, 1, INVOICEPRINT_JOB_SENT, "",
+         kStatusAnswerMs},
+        {"page answered inside its bound", pageInside, INVOICEPRINT_CONFIRM_ON, 1, INVOICEPRINT_JOB_CONFIRMED, "",
+         pageBoundMs},
+        {"page answered too late", pageOutside, INVOICEPRINT_CONFIRM_ON, 0, INVOICEPRINT_JOB_FAILED,
+         "打印机未确认第1联已打印", pageBoundMs + 4 * kStatusAnswerMs},
+        {"noise before every answer", noisy, INVOICEPRINT_CONFIRM_ON, 1, INVOICEPRINT_JOB_CONFIRMED, "", pageBoundMs},
+        {"the sensor says out at the page's question", sensor, INVOICEPRINT_CONFIRM_ON, 0, INVOICEPRINT_JOB_FAILED,
+         "打印机未确认第1联已打印：打印机缺纸", kStatusAnswerMs},
+    };
+    UseTemplate(one);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::ClearOperatorMessages();
+        AnsweringPrinter printer(AnsweringPrinter::Line::PseudoTerminal, c.printer);
+        ASSERT_EQ(Open(printer.device()), 1);
+        ASSERT_EQ(Api()->setConfirmation(printer_, c.mode), 1);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(PrintExample(), c.result);
+        const int elapsedMs = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_EQ(Api()->jobOutcome(printer_), c.outcome);
+        if (c.message[0] == '\0') {
+            EXPECT_TRUE(Messages().empty());
+        } else {
+            EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+        }
+        const int sendMs = c.result == 0 && c.printer.statusDelayMs > 0 ? 0 : PacedSendMs(job.size());
+        EXPECT_LE(elapsedMs, sendMs + 4 * c.printer.statusDelayMs + c.atMostMs + kMarginMs);
+        if (c.printer.noise) {
+            invoiceprint_status status{};
+            ASSERT_EQ(Api()->queryStatus(printer_, &status), 1);
+            EXPECT_EQ(Hex(std::string(reinterpret_cast<const char *>(status.raw), 4)), "12 12 12 12 ");
+            EXPECT_EQ(status.online + status.paper_out + status.paper_near_end + status.cover_open + status.error, 1);
+        }
+        Command(InvoicePrintCloseDevice);
+    }
+}

@@ -6,8 +6,10 @@
 //     open, is offline);
 //   GS r 1 (1D 72 01) when it reaches it in its input: 0x00, or 0x0C without paper; never while
 //     it is offline, as a stopped printer does not take its input.
-// It can misbehave as the tests need: answer nothing at all, run out of paper after N bytes, stop
-// reading after N bytes, or drop the line (close it) after N bytes.
+// It can misbehave as the tests need: answer nothing at all, answer late, send line noise (0xFF)
+// before each answer, run out of paper after N bytes (and then leave the page's question
+// unanswered, or answer it with the sensor's 0x0C), stop reading after N bytes, or drop the line
+// (close it) after N bytes.
 #ifndef INVOICEPRINT_TESTS_SUPPORT_ANSWERINGPRINTER_H
 #define INVOICEPRINT_TESTS_SUPPORT_ANSWERINGPRINTER_H
 
@@ -27,6 +29,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testsupport {
 
@@ -38,6 +41,10 @@ struct PrinterBehaviour {
     size_t paperOutAfter = 0;  // the paper runs out once this many bytes have come (0: never)
     size_t stallAfter = 0;     // stops reading once this many bytes have come (0: never)
     size_t dropAfter = 0;      // closes the line once this many bytes have come (0: never)
+    int statusDelayMs = 0;     // real-time answers this late
+    int pageDelayMs = 0;       // the page's answer this late after the printer reached it
+    bool noise = false;        // 0xFF before every answer
+    bool sensorAnswersPage = false;  // without paper the page's question is answered 0x0C
 };
 
 class AnsweringPrinter {
@@ -120,7 +127,9 @@ private:
     // Reads and answers one line until it ends, the printer drops it, or the test stops.
     void Serve(int fd) {
         char buffer[4096];
+        due_.clear();
         while (!stop_) {
+            SendDue(fd);
             const size_t got = count_.load();
             if (behaviour_.stallAfter > 0 && got >= behaviour_.stallAfter) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -175,15 +184,34 @@ private:
             if (n == 2 && noPaper) answer |= 0x20;
             if (n == 4 && noPaper) answer |= 0x60;
         } else if (a == 0x1D && b == 0x72 && n == 1) {
-            if (offline) return;
-            answer = 0x00;
+            if (offline && !(noPaper && behaviour_.sensorAnswersPage)) return;
+            answer = noPaper ? 0x0C : 0x00;
         } else {
             return;
         }
         pending_.clear();
-        const ssize_t ignored = write(fd, &answer, 1);
-        (void)ignored;
+        const int delay = a == 0x10 ? behaviour_.statusDelayMs : behaviour_.pageDelayMs;
+        const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
+        if (behaviour_.noise) due_.push_back({at, 0xFF});
+        due_.push_back({at, answer});
+        SendDue(fd);
     }
+
+    // Writes the answers whose time has come, in order.
+    void SendDue(int fd) {
+        const auto now = std::chrono::steady_clock::now();
+        while (!due_.empty() && due_.front().at <= now) {
+            const ssize_t ignored = write(fd, &due_.front().byte, 1);
+            (void)ignored;
+            due_.erase(due_.begin());
+        }
+    }
+
+    struct Due {
+        std::chrono::steady_clock::time_point at;
+        uint8_t byte;
+    };
+    std::vector<Due> due_;
 
     Line line_;
     PrinterBehaviour behaviour_;

@@ -1,0 +1,99 @@
+// The network device's time bounds where a printer does not behave: a connection that nobody
+// answers gives up at the open's 5 s, and a send after the printer reset the connection fails at
+// once instead of waiting out the write's bound.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Env.h"
+
+namespace invoiceprint {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// A listener on 127.0.0.1 that takes no connection: port in *port.
+int Listener(int backlog, int *port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || listen(fd, backlog) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        close(fd);
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
+TEST(TcpStreamBoundsTest, AConnectionNobodyAnswersGivesUpAtFiveSeconds) {
+    int port = 0;
+    const int listener = Listener(0, &port);
+    ASSERT_GE(listener, 0);
+    // Fill the listener's queue: with it full, the kernel drops further connection requests
+    // unanswered, as a printer that is switched off or behind a firewall that drops them.
+    std::vector<int> queued;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        queued.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = Clock::now();
+    std::unique_ptr<ByteStream> stream = Env::Default()->OpenStream("tcp://127.0.0.1:" + std::to_string(port));
+    const long long elapsed = MsSince(start);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_GE(elapsed, 4900);
+    EXPECT_LE(elapsed, 6500);
+    for (int fd : queued) close(fd);
+    close(listener);
+}
+
+TEST(TcpStreamBoundsTest, ASendAfterThePrinterResetFailsAtOnce) {
+    int port = 0;
+    const int listener = Listener(1, &port);
+    ASSERT_GE(listener, 0);
+    std::unique_ptr<ByteStream> stream = Env::Default()->OpenStream("tcp://127.0.0.1:" + std::to_string(port));
+    ASSERT_NE(stream, nullptr);
+    const int printer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(printer, 0);
+    ASSERT_EQ(stream->Write("\x1B\x40", 2), 2u);
+    ASSERT_TRUE(stream->Flush());
+    // The printer resets the connection (switched off and on, or its own time-out).
+    const linger reset{1, 0};
+    setsockopt(printer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(printer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = Clock::now();
+    const std::string page(200, 'x');
+    const size_t written = stream->Write(page.data(), page.size());
+    const bool flushed = stream->Flush();
+    EXPECT_FALSE(written == page.size() && flushed);
+    EXPECT_LE(MsSince(start), 1000);
+    uint8_t answer;
+    size_t got = 0;
+    EXPECT_EQ(stream->Read(&answer, 1, 1000, &got).error, PlatformError::DeviceGone);
+    close(listener);
+}
+
+}  // namespace
+}  // namespace invoiceprint
