@@ -114,6 +114,17 @@ protected:
         golden::FillExampleInvoice(invoice);
         return object_->PrintInvoice(invoice.get());
     }
+    // Opens the printer's device, sets the mode and prints the example: the print's result, with
+    // how long it took in *elapsedMs.
+    int TimedPrint(const std::string &device, int mode, int *elapsedMs) {
+        EXPECT_EQ(Open(device), 1);
+        EXPECT_EQ(Api()->setConfirmation(printer_, mode), 1);
+        const auto start = std::chrono::steady_clock::now();
+        const int result = PrintExample();
+        *elapsedMs = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        return result;
+    }
     std::vector<std::string> Messages() const {
         std::vector<std::string> out;
         for (const e2e::OperatorMessage &m : e2e::OperatorMessages()) out.push_back(Utf8(m.gbkText));
@@ -213,12 +224,8 @@ TEST_P(ConfirmationTable, EveryPrinterAndSetting) {
         const std::string &job = c.copies == 3 ? jobThree : jobOne;
         UseTemplate(c.copies == 3 ? three : one);
         AnsweringPrinter printer(GetParam(), c.printer);
-        ASSERT_EQ(Open(printer.device()), 1);
-        ASSERT_EQ(Api()->setConfirmation(printer_, c.mode), 1);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(PrintExample(), c.result);
-        const int elapsedMs = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        int elapsedMs = 0;
+        EXPECT_EQ(TimedPrint(printer.device(), c.mode, &elapsedMs), c.result);
         EXPECT_EQ(Api()->jobOutcome(printer_), c.outcome);
         // A confirmed page reaches its end in the progress hook only once the printer answered:
         // a page it did not confirm never does.
@@ -336,12 +343,8 @@ TEST_F(ConfirmationTest, EachWaitOnBothSidesOfItsBound) {
         SCOPED_TRACE(c.what);
         e2e::ClearOperatorMessages();
         AnsweringPrinter printer(AnsweringPrinter::Line::PseudoTerminal, c.printer);
-        ASSERT_EQ(Open(printer.device()), 1);
-        ASSERT_EQ(Api()->setConfirmation(printer_, c.mode), 1);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(PrintExample(), c.result);
-        const int elapsedMs = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        int elapsedMs = 0;
+        EXPECT_EQ(TimedPrint(printer.device(), c.mode, &elapsedMs), c.result);
         EXPECT_EQ(Api()->jobOutcome(printer_), c.outcome);
         if (c.message[0] == '\0') {
             EXPECT_TRUE(Messages().empty());

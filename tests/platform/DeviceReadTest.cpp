@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/Env.h"
+#include "support/LoopbackListener.h"
 #include "support/PseudoTerminal.h"
 #include "support/TestFiles.h"
 
@@ -48,16 +49,11 @@ TEST(DeviceReadTest, SerialPortReadsTheAnswerTimesOutAndSeesTheLineGo) {
 }
 
 TEST(DeviceReadTest, NetworkPrinterAnswersOnItsConnectionUntilItCloses) {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    int port = 0;
+    const int listener = testsupport::LoopbackListener(1, &port);
+    ASSERT_GE(listener, 0);
     std::unique_ptr<ByteStream> stream =
-        Env::Default()->OpenStream("tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+        Env::Default()->OpenStream("tcp://127.0.0.1:" + std::to_string(port));
     ASSERT_NE(stream, nullptr);
     const int printer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(printer, 0);

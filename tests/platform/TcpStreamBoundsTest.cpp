@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Env.h"
+#include "support/LoopbackListener.h"
 
 namespace invoiceprint {
 namespace {
@@ -25,25 +26,9 @@ long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// A listener on 127.0.0.1 that takes no connection: port in *port.
-int Listener(int backlog, int *port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || listen(fd, backlog) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        close(fd);
-        return -1;
-    }
-    *port = ntohs(address.sin_port);
-    return fd;
-}
-
 TEST(TcpStreamBoundsTest, AConnectionNobodyAnswersGivesUpAtFiveSeconds) {
     int port = 0;
-    const int listener = Listener(0, &port);
+    const int listener = testsupport::LoopbackListener(0, &port);
     ASSERT_GE(listener, 0);
     // Fill the listener's queue: with it full, the kernel drops further connection requests
     // unanswered, as a printer that is switched off or behind a firewall that drops them.
@@ -70,7 +55,7 @@ TEST(TcpStreamBoundsTest, AConnectionNobodyAnswersGivesUpAtFiveSeconds) {
 
 TEST(TcpStreamBoundsTest, ASendAfterThePrinterResetFailsAtOnce) {
     int port = 0;
-    const int listener = Listener(1, &port);
+    const int listener = testsupport::LoopbackListener(1, &port);
     ASSERT_GE(listener, 0);
     std::unique_ptr<ByteStream> stream = Env::Default()->OpenStream("tcp://127.0.0.1:" + std::to_string(port));
     ASSERT_NE(stream, nullptr);

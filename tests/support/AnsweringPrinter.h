@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/LoopbackListener.h"
+
 namespace testsupport {
 
 struct PrinterBehaviour {
@@ -64,16 +66,10 @@ public:
             slave_ = slave;
             device_ = std::string("COM:") + name;
         } else {
-            listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t length = sizeof address;
-            if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-                listen(listener_, 4) != 0 || getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-                throw std::runtime_error("listen");
-            }
-            device_ = "LPT:tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+            int port = 0;
+            listener_ = LoopbackListener(4, &port);
+            if (listener_ < 0) throw std::runtime_error("listen");
+            device_ = "LPT:tcp://127.0.0.1:" + std::to_string(port);
         }
         thread_ = std::thread([this] { Run(); });
     }

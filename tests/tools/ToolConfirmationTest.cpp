@@ -18,6 +18,7 @@
 
 #include "ToolTestSupport.h"
 #include "support/AnsweringPrinter.h"
+#include "support/LoopbackListener.h"
 
 namespace invoiceprint {
 namespace {
@@ -238,14 +239,10 @@ TEST(ToolConfirmationChoice, OneConnectionListenerGetsTheWholeJob) {
     TempDir dir;
     const std::string job = UnconfirmedJob(dir);
     // A port that was free a moment ago; nc takes it at once.
-    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr *>(&address), length), 0);
-    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length), 0);
-    const std::string port = std::to_string(ntohs(address.sin_port));
+    int free = 0;
+    const int probe = testsupport::LoopbackListener(1, &free);
+    ASSERT_GE(probe, 0);
+    const std::string port = std::to_string(free);
     close(probe);
     const pid_t listener = fork();
     if (listener == 0) {
