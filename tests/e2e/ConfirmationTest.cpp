@@ -191,6 +191,8 @@ TEST_P(ConfirmationTable, EveryPrinterAndSetting) {
     paperOutAfter.paperOutAfter = 300;
     PrinterBehaviour paperOutInCopy2;
     paperOutInCopy2.paperOutAfter = kStatusRequests.size() + jobThree.size() / 2;
+    const bool tcp = GetParam() == AnsweringPrinter::Line::Tcp;
+    const char *kSendFailed = "打印失败！请检查票据打印机。\n\n如果出现错误指示灯闪烁，请重新启动票据打印机,然后重试";
 
     const Case cases[] = {
         {"a good printer confirms every copy", good, INVOICEPRINT_CONFIRM_ON, 3, 1, INVOICEPRINT_JOB_CONFIRMED, "",
@@ -210,8 +212,10 @@ TEST_P(ConfirmationTable, EveryPrinterAndSetting) {
          Case::OnlyStatus},
         {"stops reading after 400 bytes", stall, INVOICEPRINT_CONFIRM_AUTO, 1, 0, INVOICEPRINT_JOB_FAILED,
          "打印机未确认第1联已打印", Case::Prefix},
+        // A pseudo-terminal whose reader is gone fails the job's last feed already (the line is
+        // asked again after it); a connection the printer reset is found by the page's question.
         {"drops the line before the last byte", drop, INVOICEPRINT_CONFIRM_AUTO, 1, 0, INVOICEPRINT_JOB_FAILED,
-         "打印机未确认第1联已打印", Case::Prefix},
+         tcp ? "打印机未确认第1联已打印" : kSendFailed, Case::Prefix},
         {"runs out of paper after 300 bytes", paperOutAfter, INVOICEPRINT_CONFIRM_AUTO, 1, 0, INVOICEPRINT_JOB_FAILED,
          "打印机未确认第1联已打印：打印机缺纸", Case::Prefix},
         {"runs out of paper in the second copy", paperOutInCopy2, INVOICEPRINT_CONFIRM_ON, 3, 0,
