@@ -58,6 +58,21 @@ std::string Stopped(Host host, const std::string &message) {
            "invoice for each part\n";
 }
 
+const char kSendFailed[] = "打印失败！请检查票据打印机。\n\n如果出现错误指示灯闪烁，请重新启动票据打印机,然后重试";
+
+// The bytes each host sends a printer that confirms the example: the status requests (the tool
+// asks once itself, before the printer's set-up), the job and a page request after each copy.
+// Each host's job is of its own size: the tool's sets the printer up first, the C host prints the
+// capture tests' invoice.
+std::string AllButTheLastByte(Host host) {
+    switch (host) {
+        case Host::Tool: return "1474";
+        case Host::C: return "1651";
+        case Host::Python: return "1426";
+    }
+    return "";
+}
+
 struct ServeCase {
     const char *name;
     std::vector<std::string> serve;  // serve's options for the printer
@@ -72,8 +87,13 @@ struct ServeCase {
 void RunCases(Host host) {
     const ServeCase cases[] = {
         {"good", {}, "auto", 0, true, "", "", ServeCase::Job},
+        // Over TCP the stalled printer's bytes go into the network's buffers and only its silence
+        // after the page tells; on a pseudo-terminal a printer that stops reading stops the line,
+        // and the write's own bound fails the send.
         {"stall", {"--stall-after", "400"}, "auto", 1, false, "打印机未确认第1联已打印", "", ServeCase::Cut},
-        {"drop", {"--drop-after", "1441"}, "auto", 1, false, "打印机未确认第3联已打印", "", ServeCase::Cut},
+        // The line dropped before the last byte of the last copy's question.
+        {"drop", {"--drop-after", AllButTheLastByte(host)}, "auto", 1, false, "打印机未确认第3联已打印", "",
+         ServeCase::Cut},
         {"paper-out", {"--paper-out"}, "auto", 1, false, "打印机缺纸，未发送打印内容",
          "invoice-print print: the printer is not ready (out of paper), nothing was sent\n", ServeCase::OnlyStatus},
         {"paper-out-after", {"--paper-out-after", "700"}, "auto", 1, false, "打印机未确认第2联已打印：打印机缺纸", "",
@@ -115,6 +135,8 @@ void RunCases(Host host) {
                     EXPECT_EQ(run.err, "");
                 } else if (host == Host::Tool && c.toolError[0] != '\0') {
                     EXPECT_EQ(run.err, c.toolError);
+                } else if (std::string(c.name) == "stall" && std::string(line) == "pty") {
+                    EXPECT_EQ(run.err, Stopped(host, kSendFailed));
                 } else {
                     EXPECT_EQ(run.err, Stopped(host, c.message));
                 }
