@@ -441,6 +441,8 @@ static void RowHandlesAreCheckedAsDocumentsAre(void) {
     CHECK(row != NULL);
     invoiceprint_document_release(d);
     CHECK(invoiceprint_document_add_row(d, row) == 0);
+    invoiceprint_release(p);
+}
 
 /* The confirmation's functions: every pointer null in turn, each mode outside the three on its
  * own, the setting kept after a refusal, the outcome of a print that failed and of one that went
