@@ -29,6 +29,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/JobPacing.h"
+
 namespace invoiceprint {
 
 // How a printer's jobs are confirmed, as the host chose for it.
@@ -71,8 +73,8 @@ constexpr uint32_t kStatusAnswerMs = 1000;
 // print (11 bytes every 50 ms), so it gets that long again for those bytes, and 2 s for the cut
 // and the feed. Rounded up; never more than a day.
 constexpr uint32_t kConfirmBaseMs = 2000;
-constexpr uint32_t kConfirmPaceBytes = 11;
-constexpr uint32_t kConfirmPaceMs = 50;
+constexpr uint32_t kConfirmPaceBytes = static_cast<uint32_t>(kChunkSize);
+constexpr uint32_t kConfirmPaceMs = kChunkPauseMs;
 uint32_t ConfirmationBoundMs(uint64_t bytesUnconfirmed);
 
 }  // namespace invoiceprint
