@@ -327,6 +327,7 @@ TEST_F(ConfirmationTest, EachWaitOnBothSidesOfItsBound) {
         int outcome;
         const char *message;
         int atMostMs;  // after the paced send
+        AnsweringPrinter::Line line = AnsweringPrinter::Line::PseudoTerminal;
     } cases[] = {
         {"status answered inside its bound", statusInside, INVOICEPRINT_CONFIRM_ON, 1, INVOICEPRINT_JOB_CONFIRMED, "",
          4 * kStatusAnswerMs + pageBoundMs},
@@ -336,6 +337,9 @@ TEST_F(ConfirmationTest, EachWaitOnBothSidesOfItsBound) {
          kStatusAnswerMs},
         {"page answered inside its bound", pageInside, INVOICEPRINT_CONFIRM_ON, 1, INVOICEPRINT_JOB_CONFIRMED, "",
          pageBoundMs},
+        // The bound counts what a network printer's stream took as well.
+        {"page answered inside its bound, network", pageInside, INVOICEPRINT_CONFIRM_ON, 1,
+         INVOICEPRINT_JOB_CONFIRMED, "", pageBoundMs, AnsweringPrinter::Line::Tcp},
         {"page answered too late", pageOutside, INVOICEPRINT_CONFIRM_ON, 0, INVOICEPRINT_JOB_FAILED,
          "打印机未确认第1联已打印", pageBoundMs + 4 * kStatusAnswerMs},
         {"noise before every answer", noisy, INVOICEPRINT_CONFIRM_ON, 1, INVOICEPRINT_JOB_CONFIRMED, "", pageBoundMs},
@@ -346,7 +350,7 @@ TEST_F(ConfirmationTest, EachWaitOnBothSidesOfItsBound) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         e2e::ClearOperatorMessages();
-        AnsweringPrinter printer(AnsweringPrinter::Line::PseudoTerminal, c.printer);
+        AnsweringPrinter printer(c.line, c.printer);
         int elapsedMs = 0;
         EXPECT_EQ(TimedPrint(printer.device(), c.mode, &elapsedMs), c.result);
         EXPECT_EQ(Api()->jobOutcome(printer_), c.outcome);
