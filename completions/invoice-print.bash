@@ -10,6 +10,13 @@ _invoice_print_devices() {
     for d in /dev/usb/lp* /dev/lp*; do
         [ -e "$d" ] && names+=("LPT:$d")
     done
+    # The print queues of the machine's print server, when it has one that answers.
+    if command -v lpstat >/dev/null 2>&1; then
+        local queue
+        while read -r queue; do
+            [ -n "$queue" ] && names+=("LPT:cups://$queue")
+        done < <(timeout 2 lpstat -e 2>/dev/null)
+    fi
     printf '%s\n' "${names[@]}"
 }
 

@@ -15,6 +15,9 @@ LITERALS = [
     ("kMsgSummaryBuffer", "汇总报表文件缓冲区不足!"),
     ("kMsgPrintFailed", "打印失败!"),
     ("kMsgSendFailed", "打印失败！请检查票据打印机。\n\n如果出现错误指示灯闪烁，请重新启动票据打印机,然后重试"),
+    # a print queue's refusal or failure; the queue's own words follow
+    ("kMsgQueueRefused", "无法把打印作业交给打印队列："),
+    ("kMsgQueueNotCompleted", "打印队列没有完成打印作业："),
     ("kMsgNoTemplate", "未加载打印模板!"),
     ("kMsgNoCopies", "打印模板的发票联数为0!"),
     ("kMsgTooManyItems", "发票商品条目超过100条!"),

@@ -12,11 +12,14 @@ cd "$(dirname "$0")/.."
 mode="${1:-run}"
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-          libbenchmark-dev nlohmann-json3-dev libfreetype-dev libpng-dev fonts-wqy-zenhei scdoc)
+          libbenchmark-dev nlohmann-json3-dev libfreetype-dev libpng-dev fonts-wqy-zenhei scdoc
+          libcups2-dev)
 if [ "$mode" = test ]; then
     packages+=(clang libclang-rt-14-dev valgrind python3-pytest chromium)
     # A listener that takes one connection, as the one-connection network printer test needs.
     packages+=(netcat-openbsd)
+    # The print queue tests run a CUPS server of their own, with its raw-queue backends.
+    packages+=(cups cups-daemon cups-client)
     # Node.js may come from elsewhere than Debian; its packages are asked for only when missing.
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm)

@@ -111,9 +111,20 @@ private:
     int OpenSerialPort();
     // The invoice's bytes, copy by copy (PrintInvoice without the job's end).
     int SendInvoiceCopies(const InvoiceRecord &record, uint8_t copyMode);
+    // Begins a job at a stream device that takes jobs (ByteStream::BeginJob; a print queue), with
+    // its title: 1, or 0 with the device's refusal told to the operator, nothing sent.
+    int BeginJob(const std::string &title);
     // Ends the job at a stream device (ByteStream::EndJob) and returns result, or 0 with the
-    // send-failed message when the job had succeeded and the device reports that it failed.
+    // operator told why when the job had succeeded and the device reports that it failed: the
+    // device's own words when it has some (a print queue's), else the send-failed message.
     int FinishJob(int result);
+    // gbkLead and the device's own words for its failure, in GBK; the send-failed message when it
+    // has none.
+    std::string DeviceFailure(const char *gbkLead) const;
+    // The initialisation's bytes (InitializePrinter inside its job).
+    int SendInitialization();
+    // The test lines' bytes (PrintLineRepeated inside its job).
+    int SendTestLines(const char *text, int count);
     // Writes one block to the open device: for a stream, write then flush (short write or failed
     // flush is a failure); for the serial port, one write then a flush (a short count is a
     // failure, and then clearBuffersOnShort clears both driver buffers). Never throws.
@@ -149,6 +160,8 @@ private:
     // Asks the four real-time questions within answerMs each.
     PlatformStatus AskState(uint32_t answerMs, PrinterState *state);
     int SummaryJob(const SummaryRecord &record, int cutFirst);
+    // true when the open device's own verdict on a job is its confirmation (ByteStream::ConfirmsJobs).
+    bool DeviceConfirmsJobs() const { return deviceKind == DeviceStream && deviceStream && deviceStream->ConfirmsJobs(); }
 
     std::array<uint8_t, kPageBufferSize> pageBuffer{};
     std::unique_ptr<CSerialChannel> serialChannel;

@@ -104,8 +104,9 @@ int CBillPrinter::StartJob() {
     heldProgressTotal = -1;
     unconfirmedBytes = 0;
     lastJobOutcome = JobOutcome::Failed;
-    // A device that is not open fails the job on its first send, as it always has.
-    if (confirmMode == ConfirmMode::Off || !IsOpen()) return 1;
+    // A device that is not open fails the job on its first send, as it always has; a print
+    // queue's own verdict at the job's end is its confirmation.
+    if (confirmMode == ConfirmMode::Off || !IsOpen() || DeviceConfirmsJobs()) return 1;
     PrinterState state;
     const PlatformStatus asked = AskState(kStatusAnswerMs, &state);
     if (!asked.ok()) {
@@ -154,7 +155,7 @@ int CBillPrinter::RecordOutcome(int result) {
     if (result == 0) {
         lastJobOutcome = JobOutcome::Failed;
     } else {
-        lastJobOutcome = jobConfirms ? JobOutcome::Confirmed : JobOutcome::SentUnconfirmed;
+        lastJobOutcome = jobConfirms || DeviceConfirmsJobs() ? JobOutcome::Confirmed : JobOutcome::SentUnconfirmed;
     }
     jobConfirms = false;
     heldProgressTotal = -1;

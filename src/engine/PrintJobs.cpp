@@ -7,6 +7,7 @@
 #include "engine/PageCompaction.h"
 #include "layout/InvoicePage.h"
 #include "platform/Env.h"
+#include "platform/TextEncoding.h"
 #include "template/PrintTemplate.h"
 #include "layout/SummaryPage.h"
 
@@ -45,6 +46,13 @@ const char *NothingToPrint(JobKind kind) {
 // A layout never reports more than it was given; clamp anyway so compaction stays in the buffer.
 int ClampToBuffer(int length) { return length > kPageBufferSize ? kPageBufferSize : length; }
 
+// The title a print queue lists the job under: what it is and, for an invoice, its number.
+std::string InvoiceJobTitle(const InvoiceRecord &record) {
+    return "invoice " + std::to_string(static_cast<uint32_t>(record.InvoiceNo));
+}
+
+constexpr char kSummaryJobTitle[] = "invoice summary report";
+
 }  // namespace
 
 int CBillPrinter::RefuseJob(const char *message) {
@@ -56,7 +64,10 @@ int CBillPrinter::PrintInvoice(const InvoiceRecord &record, uint8_t copyMode) {
     // A job that cannot put a copy on the paper is refused before anything is sent (not even the
     // status question), so a host never hears "printed" for a form the printer only fed.
     if (const char *reason = NothingToPrint(JobKind::Invoice)) return RefuseJob(reason);
-    return RunJob([&] { return FinishJob(SendInvoiceCopies(record, copyMode)); });
+    return RunJob([&] {
+        if (!BeginJob(InvoiceJobTitle(record))) return 0;
+        return FinishJob(SendInvoiceCopies(record, copyMode));
+    });
 }
 
 int CBillPrinter::SendInvoiceCopies(const InvoiceRecord &record, uint8_t copyMode) {
@@ -94,6 +105,7 @@ int CBillPrinter::SendInvoiceCopies(const InvoiceRecord &record, uint8_t copyMod
 int CBillPrinter::PrintSummaryReport(const SummaryRecord &record) {
     if (const char *reason = NothingToPrint(JobKind::Summary)) return RefuseJob(reason);
     return RunJob([&] {
+        if (!BeginJob(kSummaryJobTitle)) return 0;
         if (!FeedDots(kSummaryLeadDots)) return FinishJob(RefuseJob(gbk::kMsgSendFailed));
         return FinishJob(SummaryJob(record, 1));
     });
@@ -104,8 +116,22 @@ int CBillPrinter::FinishJob(int result) {
     // job had sent is the printer's as it would be on a line.
     if (deviceKind != DeviceStream || !deviceStream) return result;
     const bool ended = deviceStream->EndJob();
-    if (result == 1 && !ended) return RefuseJob(gbk::kMsgSendFailed);
+    if (result == 1 && !ended) return RefuseJob(DeviceFailure(gbk::kMsgQueueNotCompleted).c_str());
     return result;
+}
+
+int CBillPrinter::BeginJob(const std::string &title) {
+    if (deviceKind != DeviceStream || !deviceStream) return 1;
+    if (deviceStream->BeginJob(title).ok()) return 1;
+    return RefuseJob(DeviceFailure(gbk::kMsgQueueRefused).c_str());
+}
+
+std::string CBillPrinter::DeviceFailure(const char *gbkLead) const {
+    std::string words;
+    // A device's own words are a print server's (UTF-8): shown after the lead when GBK holds
+    // them; without any, the printer's usual message says what to do.
+    if (!Utf8ToGbk(deviceStream->FailureText().c_str(), &words) || words.empty()) return gbk::kMsgSendFailed;
+    return gbkLead + words;
 }
 
 int CBillPrinter::PrintSummary(const SummaryRecord &record, int cutFirst) {

@@ -50,6 +50,13 @@ int SendFeed(CBillPrinter &printer, Builder build) {
 }  // namespace
 
 int CBillPrinter::InitializePrinter() {
+    // A job of its own, so that a print queue that refuses it says why instead of the
+    // initialisation's own message.
+    if (!BeginJob("printer initialisation")) return 0;
+    return FinishJob(SendInitialization());
+}
+
+int CBillPrinter::SendInitialization() {
     const InvoiceTemplate &invoice = TheTemplate().invoice;
     CommandSequence<36> sequence;
     sequence.Add(BuildInitialize);
@@ -107,6 +114,12 @@ int CBillPrinter::FeedDots(int n) {
 }
 
 int CBillPrinter::PrintLineRepeated(const char *text, int count) {
+    if (!IsOpen()) return 0;
+    if (!BeginJob("printer test lines")) return 0;
+    return FinishJob(SendTestLines(text, count));
+}
+
+int CBillPrinter::SendTestLines(const char *text, int count) {
     CommandSequence<3> lineEnd;
     lineEnd.Add(BuildFeedLines, 1);
     if (!IsOpen()) return 0;

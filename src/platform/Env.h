@@ -130,6 +130,19 @@ public:
         *got = 0;
         return PlatformStatus::Failed(PlatformError::Unsupported);
     }
+    // Where a print job of the library begins, for a device that takes its bytes job by job (a
+    // print queue): title (ASCII) says what the job is. A refusal fails the job before any of it
+    // is sent. A stream without jobs of its own answers success.
+    virtual PlatformStatus BeginJob(const std::string &title) {
+        (void)title;
+        return PlatformStatus::Ok();
+    }
+    // The device's own words (UTF-8) for its last failure; empty when it has none to add.
+    virtual std::string FailureText() const { return std::string(); }
+    // true for a device whose EndJob succeeds only once the printer has the job (a print queue
+    // that waits until its server reports the job completed): its verdict is the confirmation, and
+    // the printer behind it is not asked questions of its own.
+    virtual bool ConfirmsJobs() const { return false; }
 };
 
 class Env {

@@ -35,8 +35,12 @@ bool IsTcpDevicePath(const std::string &path) { return path.compare(0, kSchemeLe
 
 bool ParseTcpAddress(const std::string &path, TcpAddress *address) {
     if (!IsTcpDevicePath(path)) return false;
-    const std::string rest = path.substr(kSchemeLength);
+    return ParseHostAndPort(path.substr(kSchemeLength), kRawPrintPort, address);
+}
+
+bool ParseHostAndPort(const std::string &rest, uint16_t defaultPort, TcpAddress *address) {
     TcpAddress parsed;
+    parsed.port = defaultPort;
     std::string portText;
     bool hasPort = false;
     if (!rest.empty() && rest[0] == '[') {

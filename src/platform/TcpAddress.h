@@ -26,6 +26,9 @@ bool IsTcpDevicePath(const std::string &path);
 // holds. Whether a bracketed host is a valid IPv6 address is left to the connect.
 bool ParseTcpAddress(const std::string &path, TcpAddress *address);
 
+// The "HOST[:PORT]" part alone, by the same rules, with defaultPort when no port is given.
+bool ParseHostAndPort(const std::string &text, uint16_t defaultPort, TcpAddress *address);
+
 }  // namespace invoiceprint
 
 #endif  // INVOICEPRINT_PLATFORM_TCPADDRESS_H

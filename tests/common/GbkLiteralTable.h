@@ -24,6 +24,8 @@ inline constexpr LiteralEntry kAllLiterals[] = {
     {"kMsgSummaryBuffer", kMsgSummaryBuffer, u8"汇总报表文件缓冲区不足!"},
     {"kMsgPrintFailed", kMsgPrintFailed, u8"打印失败!"},
     {"kMsgSendFailed", kMsgSendFailed, u8"打印失败！请检查票据打印机。\n\n如果出现错误指示灯闪烁，请重新启动票据打印机,然后重试"},
+    {"kMsgQueueRefused", kMsgQueueRefused, u8"无法把打印作业交给打印队列："},
+    {"kMsgQueueNotCompleted", kMsgQueueNotCompleted, u8"打印队列没有完成打印作业："},
     {"kMsgNoTemplate", kMsgNoTemplate, u8"未加载打印模板!"},
     {"kMsgNoCopies", kMsgNoCopies, u8"打印模板的发票联数为0!"},
     {"kMsgTooManyItems", kMsgTooManyItems, u8"发票商品条目超过100条!"},

@@ -55,6 +55,12 @@ expect "a.ini" invoice-print print b.json --template ""
 expect "c.png" invoice-print print b.json --preview ""
 expect "COM1" invoice-print feed 3 --device COM1
 expect "LPT:b.json" invoice-print probe --device LPT:b
+# The print server's queues are offered as LPT:cups:// names (lpstat -e lists them; a stand-in
+# answers here as the print server's own command would).
+printf '#!/bin/sh\n[ "$1" = -e ] && printf "front-desk\\nkitchen\\n"\n' > "$dir/bin/lpstat"
+chmod +x "$dir/bin/lpstat"
+expect "LPT:cups://front-desk LPT:cups://kitchen" invoice-print probe --device LPT:cups
+rm "$dir/bin/lpstat"
 # Serial ports present on the machine are offered as COM: names.
 if [ -e /dev/ttyS0 ]; then
     complete_line invoice-print probe --device COM: | grep -q "COM:/dev/ttyS0" || { echo "COM:/dev/ttyS0 not offered"; status=1; }

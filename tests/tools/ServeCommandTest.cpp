@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ServeTestSupport.h"
+#include "TerminalRun.h"
 #include "ToolTestSupport.h"
 
 namespace invoiceprint {
@@ -201,31 +202,9 @@ TEST(ServeCommand, RefusesAnAddressOtherMachinesReachUnlessAsked) {
 
 // Runs the tool with its standard streams on a new terminal and returns what the terminal showed.
 std::string RunOnTerminal(const std::string &dir, const std::vector<std::string> &args) {
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        std::vector<char *> argv{const_cast<char *>(IP_TOOL_PATH)};
-        for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(IP_TOOL_PATH, argv.data());
-        _exit(127);
-    }
+    TerminalRun run(dir, args);
     std::string shown;
-    const auto deadline = Clock::now() + kJob;
-    while (pid > 0 && Clock::now() < deadline) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        char chunk[512];
-        const ssize_t n = read(master, chunk, sizeof chunk);
-        if (n <= 0) break;  // EIO once the tool has exited
-        shown.append(chunk, static_cast<size_t>(n));
-    }
-    if (pid > 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    if (master >= 0) close(master);
+    run.Finish(&shown);
     return shown;
 }
 

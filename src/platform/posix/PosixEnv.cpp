@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/CupsAddress.h"
 #include "platform/Env.h"
 #include "platform/SystemDevices.h"
 #include "platform/TcpAddress.h"
 #include "platform/posix/OperatorMessage.h"
+#include "platform/posix/PosixCupsQueue.h"
 #include "platform/posix/PosixByteStream.h"
 #include "platform/posix/PosixDevice.h"
 #include "platform/posix/PosixSerialPort.h"
@@ -31,6 +33,10 @@ public:
 
     bool ProbeDevice(const std::string &path) override {
         if (IsTcpDevicePath(path)) return PosixTcpStream::Probe(path);
+        if (IsCupsDevicePath(path)) {
+            std::string reason;
+            return CheckCupsQueue(path, &reason).ok();
+        }
         // A FIFO is not opened here: a reader whose only writer opens and closes it again sees
         // the end of its input and may stop before the stream is opened. The stream's own
         // write-only open is the test of whether somebody reads it.
@@ -44,6 +50,10 @@ public:
 
     std::unique_ptr<ByteStream> OpenStream(const std::string &path) override {
         if (IsTcpDevicePath(path)) return PosixTcpStream::Open(path);
+        if (IsCupsDevicePath(path)) {
+            std::string reason;
+            return OpenCupsQueue(path, &reason);
+        }
         return PosixByteStream::Open(path);
     }
 

@@ -1,0 +1,222 @@
+// Print queues end to end: a CUPS server of the test's own with a raw queue in front of
+// invoice-print serve, as a shop puts one in front of its shared bill printer. The tool prints
+// through the queue as a till does; what reaches the printer is what a file capture holds, byte
+// for byte, each job of the library one job of the queue, and a queue that cannot print fails the
+// job with its reason, never "printed". Skipped, with the reason on the test's output, only where
+// cupsd cannot start.
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "ServeTestSupport.h"
+#include "TerminalRun.h"
+#include "ToolTestSupport.h"
+#include "support/PrivateCupsServer.h"
+
+namespace invoiceprint {
+namespace {
+
+using namespace tooltest;
+using Clock = std::chrono::steady_clock;
+using testsupport::PrivateCupsServer;
+
+constexpr auto kStart = std::chrono::milliseconds(5000);
+// The library's own bound on a queue's job (30 s and 10 ms a byte) and a margin for a loaded
+// machine.
+constexpr auto kQueueJob = std::chrono::seconds(90);
+
+std::string Example(const std::string &name) { return SourcePath("examples/" + name); }
+
+std::vector<std::string> InvoiceArgs(const std::string &device) {
+    return {"print", Example("invoice.json"), "--template", Example("invoice-fixed.ini"), "--device", device};
+}
+
+std::vector<std::string> SummaryArgs(const std::string &device) {
+    return {"summary", Example("summary.json"), "--template", Example("invoice-fixed.ini"), "--device", device};
+}
+
+// The captures of a serve --out folder, in the order they were written.
+std::vector<std::string> Captures(const std::string &folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() == ".prn") names.push_back(entry.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> bytes;
+    for (const std::string &name : names) bytes.push_back(ReadFile(name));
+    return bytes;
+}
+
+// One server for the whole suite: starting cupsd takes a second or so.
+class CupsQueueTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The library under test loads the CUPS client library as this program would; an arm64
+        // build run under qemu on an amd64 machine finds none of its architecture.
+        if (void *cups = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL)) {
+            dlclose(cups);
+        } else {
+            why_ = "the CUPS client library libcups.so.2 is not installed for this build's architecture";
+            std::printf("CupsQueueTest: skipped: %s\n", why_.c_str());
+            return;
+        }
+        server_ = new PrivateCupsServer();
+        why_ = server_->Start();
+        if (!why_.empty()) std::printf("CupsQueueTest: skipped, cupsd cannot start here: %s\n", why_.c_str());
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!why_.empty()) GTEST_SKIP() << why_;
+    }
+
+    // A device name for a queue of this server.
+    static std::string Queue(const std::string &name) { return "LPT:cups://" + server_->Server() + "/" + name; }
+
+    // The reference capture of the same job printed to a file.
+    std::string FileCapture(const std::vector<std::string> &args) {
+        std::vector<std::string> capture(args.begin(), args.end() - 2);
+        capture.insert(capture.end(), {"--capture", "reference.prn"});
+        const ToolRun run = RunTool(dir_.path(), capture);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return ReadFile(dir_.File("reference.prn"));
+    }
+
+    static PrivateCupsServer *server_;
+    static std::string why_;
+    TempDir dir_;
+};
+
+PrivateCupsServer *CupsQueueTest::server_ = nullptr;
+std::string CupsQueueTest::why_;
+
+// The three-copy invoice and a summary reach the printer behind the queue exactly as a file
+// capture holds them, the printer's initialisation a job of its own before each; through the
+// server named in the device and through the machine's default server.
+TEST_F(CupsQueueTest, JobsArriveAsTheFileCaptureHoldsThem) {
+    Background serve(dir_.path(), {"serve", "--listen", "127.0.0.1:0", "--out", "jobs"});
+    const std::string printer = serve.Device(kStart);
+    ASSERT_EQ(printer.compare(0, 10, "LPT:tcp://"), 0) << printer;
+    ASSERT_TRUE(server_->AddRawQueue("front", "socket://" + printer.substr(10)));
+
+    const struct {
+        const char *name;
+        std::vector<std::string> args;
+        std::string program;
+    } cases[] = {
+        {"invoice, named server", InvoiceArgs(Queue("front")), IP_TOOL_PATH},
+        {"summary, named server", SummaryArgs(Queue("front")), IP_TOOL_PATH},
+        // CUPS_SERVER is how every CUPS client is pointed at a server other than the machine's.
+        {"invoice, default server", InvoiceArgs("LPT:cups://front"), "/usr/bin/env"},
+    };
+    size_t seen = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        if (c.program == "/usr/bin/env") args.insert(args.begin(), {"CUPS_SERVER=" + server_->Socket(), IP_TOOL_PATH});
+        const ToolRun run = RunTool(dir_.path(), args, c.program);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), std::string(c.args[0] == "print" ? "printed: invoice" : "printed: summary report"));
+        const std::vector<std::string> jobs = Captures(dir_.File("jobs"));
+        // The initialisation and the job itself, each a job of the queue.
+        ASSERT_EQ(jobs.size(), seen + 2);
+        const std::string expected = FileCapture(c.args);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(jobs[seen] + jobs[seen + 1] == expected);
+        seen = jobs.size();
+    }
+}
+
+// Two tills print at once through one queue: every job arrives whole, never mixed with the
+// other's, and both tills are told "printed".
+TEST_F(CupsQueueTest, TwoTillsAtOnceEachJobWhole) {
+    Background serve(dir_.path(), {"serve", "--listen", "127.0.0.1:0", "--out", "jobs"});
+    const std::string printer = serve.Device(kStart);
+    ASSERT_TRUE(server_->AddRawQueue("shared", "socket://" + printer.substr(10)));
+    const std::string expected = FileCapture(InvoiceArgs(Queue("shared")));
+    for (const char *till : {"till-1", "till-2"}) ASSERT_EQ(mkdir(dir_.File(till).c_str(), 0755), 0);
+    auto first = std::async(std::launch::async, [&] { return RunTool(dir_.File("till-1"), InvoiceArgs(Queue("shared"))); });
+    const ToolRun second = RunTool(dir_.File("till-2"), InvoiceArgs(Queue("shared")));
+    const ToolRun one = first.get();
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(second.status, 0) << second.err;
+    const std::vector<std::string> jobs = Captures(dir_.File("jobs"));
+    ASSERT_EQ(jobs.size(), 4u);
+    // Each job is the whole initialisation or the whole invoice of the reference, twice each.
+    std::vector<std::string> parts = jobs;
+    std::sort(parts.begin(), parts.end(), [](const std::string &a, const std::string &b) { return a.size() < b.size(); });
+    EXPECT_TRUE(parts[0] == parts[1] && parts[2] == parts[3]);
+    EXPECT_TRUE(parts[0] + parts[2] == expected);
+}
+
+// A queue that cannot take the job fails it with its reason, within the bound, and the printer
+// behind it receives nothing: a missing queue, a stopped one, one that rejects jobs, one that
+// wants a password, and a server that is not there.
+TEST_F(CupsQueueTest, QueuesThatCannotPrintFailWithTheirReason) {
+    Background serve(dir_.path(), {"serve", "--listen", "127.0.0.1:0", "--out", "jobs"});
+    const std::string socket = "socket://" + serve.Device(kStart).substr(10);
+    ASSERT_TRUE(server_->AddRawQueue("stopped", socket));
+    ASSERT_EQ(server_->Run({"cupsdisable", "stopped"}), 0);
+    ASSERT_TRUE(server_->AddRawQueue("rejecting", socket));
+    ASSERT_EQ(server_->Run({"cupsreject", "rejecting"}), 0);
+    ASSERT_TRUE(server_->AddRawQueue("locked", socket));
+    ASSERT_EQ(server_->Run({"lpadmin", "-p", "locked", "-o", "printer-op-policy=locked"}), 0);
+
+    const struct {
+        const char *device;
+        int status;
+    } cases[] = {
+        {"LPT:cups://127.0.0.1:1/front", 1},  // nothing listens on port 1
+        {"missing", 1},
+        {"stopped", 1},
+        {"rejecting", 1},
+        {"locked", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.device);
+        const std::string device = c.device[0] == 'L' ? std::string(c.device) : Queue(c.device);
+        const auto started = Clock::now();
+        const ToolRun run = RunTool(dir_.path(), InvoiceArgs(device));
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_EQ(run.out.find("printed"), std::string::npos) << run.out;
+        EXPECT_LT(Clock::now() - started, kQueueJob);
+    }
+    EXPECT_TRUE(Captures(dir_.File("jobs")).empty());
+}
+
+// A queue that wants a password refuses the job of a till at its terminal at once: the cashier is
+// never asked for a password that nobody at a till has.
+TEST_F(CupsQueueTest, QueueThatWantsAPasswordNeverPromptsAtTheTill) {
+    Background serve(dir_.path(), {"serve", "--listen", "127.0.0.1:0", "--out", "jobs"});
+    ASSERT_TRUE(server_->AddRawQueue("guarded", "socket://" + serve.Device(kStart).substr(10)));
+    ASSERT_EQ(server_->Run({"lpadmin", "-p", "guarded", "-o", "printer-op-policy=locked"}), 0);
+    TerminalRun run(dir_.path(), InvoiceArgs(Queue("guarded")));
+    std::string screen;
+    EXPECT_EQ(run.Finish(&screen), 1) << screen;
+    EXPECT_EQ(screen.find("assword"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("not authorised"), std::string::npos) << screen;
+}
+
+// A printer that stops reading behind the queue: the job is never reported printed. It fails
+// when the queue's backend gives up, or when the library's bound passes, and is then withdrawn.
+TEST_F(CupsQueueTest, PrinterThatStopsReadingIsNeverPrinted) {
+    Background serve(dir_.path(), {"serve", "--listen", "127.0.0.1:0", "--out", "jobs", "--stall-after", "400"});
+    ASSERT_TRUE(server_->AddRawQueue("stalls", "socket://" + serve.Device(kStart).substr(10)));
+    const ToolRun run = RunTool(dir_.path(), InvoiceArgs(Queue("stalls")));
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("printed"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace invoiceprint
