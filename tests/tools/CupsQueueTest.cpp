@@ -211,7 +211,10 @@ TEST_F(CupsQueueTest, QueueThatWantsAPasswordNeverPromptsAtTheTill) {
 // A printer that stops reading behind the queue: the job is never reported printed. It fails
 // when the queue's backend gives up, or when the library's bound passes, and is then withdrawn.
 TEST_F(CupsQueueTest, PrinterThatStopsReadingIsNeverPrinted) {
-    Background serve(dir_.path(), {"serve", "--listen", "127.0.0.1:0", "--out", "jobs", "--stall-after", "400"});
+    // It holds the connection as a stalled printer does (serve would otherwise close it when it has
+    // been idle a while, and the queue's backend takes a printer that closes as one that is done).
+    Background serve(dir_.path(), {"serve", "--listen", "127.0.0.1:0", "--out", "jobs", "--stall-after", "400",
+                                   "--idle", "86400"});
     ASSERT_TRUE(server_->AddRawQueue("stalls", "socket://" + serve.Device(kStart).substr(10)));
     const ToolRun run = RunTool(dir_.path(), InvoiceArgs(Queue("stalls")));
     EXPECT_EQ(run.status, 1) << run.out << run.err;
