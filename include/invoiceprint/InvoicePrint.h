@@ -172,6 +172,18 @@ extern "C" {
 IInvoicePrint *INVOICEPRINT_CDECL CreateInvoicePrint(void);
 typedef IInvoicePrint *(INVOICEPRINT_CDECL *CreateInvoicePrintFn)(void);
 
+/* Why the device of the printer's last open (command 1) or probe (command 5) failed, in GBK: one
+ * line that starts with the cause, e.g. "busy: /dev/ttyUSB0 is held by another program (cupsd,
+ * pid 812)", "no permission: ... (owner root, group dialout, mode 0660); members of the group
+ * dialout may: sudo usermod -aG dialout \"$USER\", then log in again", "refused: 10.0.0.7:9100
+ * refused the connection ...". "" when that open or probe succeeded, before any, and for a null
+ * printer. The text belongs to the printer and stays valid until its next open, probe or
+ * Release. Exported beside CreateInvoicePrint (version INVOICEPRINT_1.1 of the shared library):
+ * a host that must also run on an older library looks it up with dlsym / GetProcAddress. */
+const char *INVOICEPRINT_CDECL InvoicePrintGetDeviceErrorText(IInvoicePrint *printer);
+typedef const char *(INVOICEPRINT_CDECL *InvoicePrintGetDeviceErrorTextFn)(IInvoicePrint *printer);
+#define INVOICEPRINT_DEVICE_ERROR_TEXT_SYMBOL "InvoicePrintGetDeviceErrorText"
+
 /* Optional operator-message hook. A host that defines and exports a function of this name (for
  * example with -rdynamic, or __declspec(dllexport) in a Windows .exe) receives every operator
  * message: the GBK text and the icon (1 stop, 0 none). Returning counts as the operator's acknowledgement. Without it the library writes the

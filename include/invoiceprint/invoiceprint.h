@@ -123,6 +123,16 @@ int INVOICEPRINT_CALL invoiceprint_get_error_code(invoiceprint_printer *printer)
 const char *INVOICEPRINT_CALL invoiceprint_get_error_text(invoiceprint_printer *printer);
 const char *INVOICEPRINT_CALL invoiceprint_get_error_text_utf8(invoiceprint_printer *printer);
 
+/* Why the device of the printer's last INVOICEPRINT_OPEN_DEVICE or INVOICEPRINT_PROBE_DEVICE
+ * failed: one line that starts with the cause (no such device, not a device name, a directory, a
+ * regular file given as a serial port, a FIFO nobody reads, busy with the holder's name, no
+ * permission with the owner, group, mode and the command that fixes it; for a network printer
+ * refused, unresolvable, timed out or a bad address; on Windows no such port, in use, access
+ * denied). "" when that open or probe succeeded, before any, and for a null printer. The pointer
+ * stays valid until the next open, probe or release of this printer; each printer keeps its own. */
+const char *invoiceprint_get_device_error_text(invoiceprint_printer *printer);
+const char *invoiceprint_get_device_error_text_utf8(invoiceprint_printer *printer);
+
 /* "*.ini", the file pattern of print templates. */
 const char *INVOICEPRINT_CALL invoiceprint_get_template_filter(invoiceprint_printer *printer);
 

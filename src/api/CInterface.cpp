@@ -164,6 +164,16 @@ IP_EXPORT const char *invoiceprint_get_error_text_utf8(invoiceprint_printer *pri
     });
 }
 
+IP_EXPORT const char *invoiceprint_get_device_error_text(invoiceprint_printer *printer) {
+    if (printer == nullptr) return "";
+    return GuardHostCall<const char *>("", [&] { return printer->object->DeviceErrorText(); });
+}
+
+IP_EXPORT const char *invoiceprint_get_device_error_text_utf8(invoiceprint_printer *printer) {
+    // The engine keeps the text in UTF-8 already; it lives until the printer's next open.
+    return printer != nullptr ? printer->object->Engine().DeviceErrorText().c_str() : "";
+}
+
 IP_EXPORT const char *invoiceprint_get_template_filter(invoiceprint_printer *printer) {
     return printer != nullptr ? printer->object->GetTemplateFilter() : "";
 }

@@ -80,6 +80,9 @@ public:
     int ConfirmModeSet();
     int LastJobOutcome();
     int QueryStatus(PrinterState *state);
+    // Why the last open or probe of the device failed (CBillPrinter::DeviceErrorText), in GBK; a
+    // character GBK has no code for shows as '?'. Valid until the next open, probe or Release.
+    const char *DeviceErrorText();
     // Sets the error pair; a null text stores an empty one.
     void SetError(int code, const char *text);
 
@@ -105,6 +108,7 @@ private:
     std::unique_ptr<CBillPrinter> engine;
     std::string errorText;
     int32_t errorCode = 0;
+    std::string deviceErrorGbk;  // the GBK form DeviceErrorText last gave
 };
 
 template <typename Job>

@@ -26,6 +26,21 @@ CBillPrinter::~CBillPrinter() {
 }
 
 int CBillPrinter::OpenDevice(const std::string &name) {
+    deviceErrorText.clear();
+    const int opened = OpenNamedDevice(name);
+    if (opened != 1 && deviceErrorText.empty()) KeepOpenFailure(name);
+    return opened;
+}
+
+void CBillPrinter::KeepOpenFailure(const std::string &name) {
+    const DeviceDiagnosis diagnosis = env->DiagnoseDevice(name);
+    // The seam looked again and the device opened: whatever refused it is gone by now.
+    deviceErrorText = diagnosis.opens || diagnosis.reason.empty()
+                          ? "the open failed, though the device opens now (was it busy a moment ago?)"
+                          : diagnosis.reason;
+}
+
+int CBillPrinter::OpenNamedDevice(const std::string &name) {
     openedDeviceName = name;
     // The name is resolved here, once: the probe, the stream and the serial channel all take the
     // system path it gives.
@@ -44,7 +59,7 @@ int CBillPrinter::OpenDevice(const std::string &name) {
         // A network printer's probe would be a connection of its own, and a printer that takes
         // one connection at a time (as many do, and serial-to-network adapters) would give it the
         // one the job needs: there the stream's own connect is the probe.
-        if (!IsTcpDevicePath(openedDevicePath) && !ProbeDevice()) return 0;
+        if (!IsTcpDevicePath(openedDevicePath) && !ProbeOpenedPath()) return 0;
         deviceStream = env->OpenStream(openedDevicePath);
         return deviceStream ? 1 : 0;
     }
@@ -60,14 +75,37 @@ int CBillPrinter::OpenSerialPort() {
     if (serialChannel->IsOpen()) serialChannel->Close();
     // Each step needs the one before; the first refusal ends the open (a port whose settings were
     // refused stays open, as the channel leaves it).
-    const bool opened =
-        serialChannel->Open(openedDevicePath, kBaudRate, ParityNone, kDataBits, StopBitsOne, FlowNone).ok() &&
-        serialChannel->SetTimeouts(kPortTimeouts).ok() && serialChannel->ClearReceiveBuffer().ok() &&
-        serialChannel->ClearTransmitBuffer().ok();
-    return opened ? 1 : 0;
+    PlatformStatus status = serialChannel->Open(openedDevicePath, kBaudRate, ParityNone, kDataBits, StopBitsOne, FlowNone);
+    if (status.ok()) status = serialChannel->SetTimeouts(kPortTimeouts);
+    if (status.ok()) status = serialChannel->ClearReceiveBuffer();
+    if (status.ok()) status = serialChannel->ClearTransmitBuffer();
+    if (!status.ok() && serialChannel->IsOpen()) {
+        // The engine holds the port itself now, so looking at it again finds it busy, unless it
+        // is plainly no port at all: then the step that refused says why.
+        const DeviceDiagnosis diagnosis = env->DiagnoseDevice(openedDeviceName);
+        if (!diagnosis.opens && !diagnosis.busy) {
+            deviceErrorText = diagnosis.reason;
+            return 0;
+        }
+        deviceErrorText = ShownDevicePath(openedDeviceName, openedDevicePath) +
+                          " does not take the serial settings (" + env->ErrorText(status.systemCode) +
+                          "): is it a serial port? A printer on another kind of device is named LPT:PATH";
+    }
+    return status.ok() ? 1 : 0;
 }
 
 int CBillPrinter::ProbeDevice() {
+    deviceErrorText.clear();
+    if (ProbeOpenedPath() == 1) return 1;
+    if (openedDeviceName.empty()) {
+        deviceErrorText = "no device to probe: the probe looks at the device of the last open, and none is open";
+    } else {
+        KeepOpenFailure(openedDeviceName);
+    }
+    return 0;
+}
+
+int CBillPrinter::ProbeOpenedPath() {
     if (openedDevicePath.empty()) return 0;
     return env->ProbeDevice(openedDevicePath) ? 1 : 0;
 }

@@ -44,7 +44,8 @@ public:
     CBillPrinter(const CBillPrinter &) = delete;
     CBillPrinter &operator=(const CBillPrinter &) = delete;
 
-    // Device side (BillPrinter.cpp).
+    // Device side (BillPrinter.cpp). OpenDevice and ProbeDevice keep why they failed (see
+    // DeviceErrorText).
     int OpenDevice(const std::string &name);
     void CloseDevice();
     int IsOpen() const;
@@ -106,6 +107,11 @@ public:
     // last given (kept when the open fails, cleared by CloseDevice) with the path it resolved to.
     DeviceKind OpenedDeviceKind() const { return static_cast<DeviceKind>(deviceKind); }
     const std::string &OpenedDeviceName() const { return openedDeviceName; }
+    // Why the last OpenDevice or ProbeDevice of this engine failed: one UTF-8 line starting with
+    // the cause ("busy: ... is held by another program (cupsd, pid 812)"); empty when it
+    // succeeded or none was made. Kept until the next OpenDevice or ProbeDevice, so a host can
+    // read it after the 0 result.
+    const std::string &DeviceErrorText() const { return deviceErrorText; }
 
 private:
     int OpenSerialPort();
@@ -125,6 +131,10 @@ private:
     int SendInitialization();
     // The test lines' bytes (PrintLineRepeated inside its job).
     int SendTestLines(const char *text, int count);
+    int OpenNamedDevice(const std::string &name);
+    int ProbeOpenedPath();
+    // Records why the device of name did not open, as the seam finds it when it looks again.
+    void KeepOpenFailure(const std::string &name);
     // Writes one block to the open device: for a stream, write then flush (short write or failed
     // flush is a failure); for the serial port, one write then a flush (a short count is a
     // failure, and then clearBuffersOnShort clears both driver buffers). Never throws.
@@ -175,6 +185,7 @@ private:
     int heldProgressTotal = -1;    // the page whose last progress report waits for its confirmation
     uint64_t unconfirmedBytes = 0; // written since the printer last answered
     JobOutcome lastJobOutcome = JobOutcome::Failed;
+    std::string deviceErrorText;
     Env *env;
 };
 

@@ -29,7 +29,34 @@ std::string PathAfterPrefix(const std::string &name, DeviceKind kind) {
     return NumberedDevicePath(kind, number);
 }
 
+// The first three bytes in upper case, for the hint about a prefix in the wrong case.
+std::string UpperPrefix(const std::string &name) {
+    std::string prefix = name.substr(0, 3);
+    for (char &c : prefix) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return prefix;
+}
+
 }  // namespace
+
+std::string DeviceNameProblem(const std::string &name) {
+    if (name.empty()) return "no device name";
+    const ResolvedDevice device = ResolveDeviceName(name);
+    if (device.kind == DeviceNone) {
+        const std::string upper = UpperPrefix(name);
+        if (upper == "COM" || upper == "LPT") {
+            return "not a device name: the prefix is case-sensitive; write " + upper + name.substr(3);
+        }
+        return "not a device name: use COM<n>, COM:PATH, LPT<n> or LPT:PATH";
+    }
+    if (device.path.empty()) {
+        return "not a device name: after " + name.substr(0, 3) + " comes a port number from 1 or \":PATH\"";
+    }
+    return std::string();
+}
+
+std::string ShownDevicePath(const std::string &name, const std::string &path) {
+    return name.size() > 3 && name[3] == ':' ? path : path + " (" + name + ")";
+}
 
 ResolvedDevice ResolveDeviceName(const std::string &name) {
     ResolvedDevice device;

@@ -107,6 +107,14 @@ public:
     }
 };
 
+// Why a device does not open, in words a person acts on.
+struct DeviceDiagnosis {
+    bool opens = false;  // the device opened (and its lock was free) when it was looked at
+    std::string reason;  // when it does not: one line, UTF-8, starting with the cause
+    std::string note;    // when it opens but was not opened to find out (a FIFO's reader)
+    bool busy = false;   // another opener holds it (which may be this process itself)
+};
+
 // An open byte stream ("w+b"), held exclusively; destroying it closes it.
 class ByteStream {
 public:
@@ -175,6 +183,12 @@ public:
     virtual void ReportProgress(int bytesSent, int bytesTotal) = 0;
     // The system's message for the system code of a status; empty when it has none.
     virtual std::string ErrorText(uint32_t systemCode) = 0;
+    // Why the device of a host's device name does not open, found the way the back end opens it
+    // but without changing anything on it: nothing is created, truncated or written, and what is
+    // opened is closed again at once. A network printer's failure just seen on this thread is
+    // taken as it was, so a connect that timed out is not waited for twice. Meant for after a
+    // failed open; called before one it says whether the open would succeed.
+    virtual DeviceDiagnosis DiagnoseDevice(const std::string &name) = 0;
 };
 
 // An Env that forwards every call to another one. Subclass it and override what differs.
@@ -198,6 +212,7 @@ public:
         target_->ReportProgress(bytesSent, bytesTotal);
     }
     std::string ErrorText(uint32_t systemCode) override { return target_->ErrorText(systemCode); }
+    DeviceDiagnosis DiagnoseDevice(const std::string &name) override { return target_->DiagnoseDevice(name); }
 
 private:
     Env *target_;
@@ -219,6 +234,14 @@ struct ResolvedDevice {
 // OpenStream reach over TCP; on Windows "spool:PRINTER NAME" (from "LPT:spool:...") names a
 // printer of the system's print spooler.
 ResolvedDevice ResolveDeviceName(const std::string &name);
+
+// What is wrong with a host's device name itself, the same on every system: empty when it
+// resolves to a device path, else the reason ("not a device name: ...", "no device name").
+std::string DeviceNameProblem(const std::string &name);
+
+// How a reason names the device: the path as the host wrote it after "COM:" or "LPT:", else the
+// system path with the host's name beside it ("/dev/ttyS0 (COM1)").
+std::string ShownDevicePath(const std::string &name, const std::string &path);
 
 }  // namespace invoiceprint
 

@@ -52,8 +52,8 @@ TEST(ToolDeviceDiagnosisTest, EachCauseOfAFailedOpenIsNamed) {
         {"COM0", "not a device name: after COM comes a port number from 1 or \":PATH\""},
         {"LPT:folder", "folder is a directory, not a device"},
         {"COM:plain.prn", "plain.prn is a regular file, not a serial port (a file is written with LPT:PATH)"},
-        {"COM:/dev/null", "/dev/null is not a serial port (Inappropriate ioctl for device); a printer on another kind "
-                          "of device is named LPT:PATH"},
+        {"COM:/dev/null", "/dev/null does not take the serial settings (Inappropriate ioctl for device): is it a "
+                          "serial port? A printer on another kind of device is named LPT:PATH"},
         {"LPT:held.prn", "busy: held.prn is held by another program (" + self + ")"},
     };
     for (const auto &c : cases) {

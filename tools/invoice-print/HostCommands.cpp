@@ -17,7 +17,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DeviceDiagnosis.h"
 #include "DocumentRules.h"
 #include "HostDocument.h"
 #include "LibraryLoader.h"
@@ -29,6 +28,7 @@
 #include "Viewer.h"
 #include "invoiceprint/InvoicePrint.h"
 #include "invoiceprint/invoiceprint.h"
+#include "platform/Env.h"
 
 namespace invoiceprint {
 namespace {
@@ -146,13 +146,23 @@ public:
         printer()->ExecuteCommand(InvoicePrintSetDeviceName, TextParam(gbkDevice), 0);
         if (printer()->ExecuteCommand(InvoicePrintOpenDevice, 0, 0) != 1) {
             // A port whose set-up failed stays held by the engine until it is closed.
+            // The library's reason is read first: the close would not change it, but it is the
+            // open's own.
+            const std::string reason = OpenFailure(device);
             printer()->ExecuteCommand(InvoicePrintCloseDevice, 0, 0);
-            const DeviceCheck check = CheckDevice(device);
-            Fail(kExitFailed, "cannot open the device " + device + ": " +
-                                  (check.opens ? "the library refused it, though it opens now (was it busy a moment ago?)"
-                                               : check.reason));
+            Fail(kExitFailed, "cannot open the device " + device + ": " + reason);
         }
         opened_ = true;
+    }
+
+    // The library's reason for the failed open, with the tool's own way out where there is one.
+    std::string OpenFailure(const std::string &device) const {
+        std::string reason = GbkToUtf8Text(library_.DeviceErrorText().c_str());
+        if (reason.empty()) return "the library does not say why (it is older than this tool)";
+        if (!line_.device.empty() && device.compare(0, 4, "LPT:") == 0 && reason.compare(0, 15, "no such device:") == 0) {
+            reason += " (leave out --device to write the capture file)";
+        }
+        return reason;
     }
 
     // The regular file whose size counts the bytes sent, when there is one.
@@ -600,7 +610,8 @@ int RunProbe(const CommandLine &line, std::ostream &out) {
         }
         device = "LPT:" + capture;
     }
-    const DeviceCheck check = CheckDevice(device, false);
+    // The library's own diagnosis, which opens nothing that it would change.
+    const DeviceDiagnosis check = Env::Default()->DiagnoseDevice(device);
     if (!check.opens) Fail(kExitFailed, "the device " + device + " does not open: " + check.reason);
     if (device.compare(0, 3, "COM") == 0) {
         Session session(line, out);

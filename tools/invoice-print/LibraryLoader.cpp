@@ -32,6 +32,13 @@ T Symbol(void *handle, const char *name) {
 
 }  // namespace
 
+std::string LoadedLibrary::DeviceErrorText() const {
+    if (handle_ == nullptr || printer_ == nullptr) return std::string();
+    auto text = reinterpret_cast<InvoicePrintGetDeviceErrorTextFn>(dlsym(handle_, INVOICEPRINT_DEVICE_ERROR_TEXT_SYMBOL));
+    const char *reason = text != nullptr ? text(printer_) : nullptr;
+    return reason != nullptr ? reason : std::string();
+}
+
 LoadedLibrary::~LoadedLibrary() {
     if (cPrinter_ != nullptr) {
         release_(cPrinter_);

@@ -37,6 +37,9 @@ public:
     int JobOutcome() const;
     // 1 with *status when the printer answered; 0 when it did not or the library cannot ask.
     int QueryStatus(invoiceprint_status *status) const;
+    // The library's reason (GBK) why the object's last open or probe failed; empty when the
+    // library is older than the export that says it.
+    std::string DeviceErrorText() const;
     // The file the library was loaded from.
     const std::string &path() const { return path_; }
 

@@ -16,6 +16,7 @@
 #include "platform/posix/OperatorMessage.h"
 #include "platform/posix/PosixCupsQueue.h"
 #include "platform/posix/PosixByteStream.h"
+#include "platform/posix/PosixDeviceDiagnosis.h"
 #include "platform/posix/PosixDevice.h"
 #include "platform/posix/PosixSerialPort.h"
 #include "platform/posix/PosixTcpStream.h"
@@ -105,6 +106,8 @@ public:
         const char *text = ::strerrordesc_np(static_cast<int>(systemCode));
         return text != nullptr ? text : std::string();
     }
+
+    DeviceDiagnosis DiagnoseDevice(const std::string &name) override { return DiagnosePosixDevice(name); }
 };
 
 }  // namespace

@@ -27,6 +27,12 @@ namespace invoiceprint {
 // when the bound passed, or the connect's own error (a refused connection is Other).
 PlatformStatus ConnectTcp(const TcpAddress &address, uint64_t timeoutMs, UniqueFd *fd);
 
+// The failure of the last connect to path on this thread, taken (so asked twice it is there
+// once): true and *status when the last Open or Probe of exactly that path failed. It lets the
+// diagnosis of a failed open say why without connecting again, which for a printer that does not
+// answer would be a second wait of the whole bound.
+bool TakeTcpFailure(const std::string &path, PlatformStatus *status);
+
 // The time-out of the probe, the connect and the write time-out's constant part.
 constexpr uint64_t kTcpTimeoutMs = 5000;
 constexpr uint64_t kTcpTimeoutPerByteMs = 10;

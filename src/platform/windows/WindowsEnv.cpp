@@ -13,6 +13,7 @@
 #include "platform/windows/CommSettings.h"
 #include "platform/windows/WindowsByteStream.h"
 #include "platform/windows/WindowsDevice.h"
+#include "platform/windows/WindowsDeviceDiagnosis.h"
 #include "platform/windows/WindowsHandle.h"
 #include "platform/windows/WindowsOperatorMessage.h"
 #include "platform/windows/WindowsSerialPort.h"
@@ -92,6 +93,8 @@ public:
         ::LocalFree(text);
         return result;
     }
+
+    DeviceDiagnosis DiagnoseDevice(const std::string &name) override { return DiagnoseWindowsDevice(name); }
 };
 
 }  // namespace
