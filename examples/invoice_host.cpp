@@ -57,8 +57,12 @@ int main(int argc, char **argv) {
     int printed = 0;
     const char *failure = nullptr;  // the step that failed, said before the end
     printer->ExecuteCommand(InvoicePrintSetDeviceName, reinterpret_cast<intptr_t>(argv[1]), 0);
+    std::string openFailure;
     if (printer->ExecuteCommand(InvoicePrintOpenDevice, 0, 0) != 1) {
-        failure = "cannot open the device (missing, busy, or no permission: invoice-print probe --device says which)";
+        // The library says why (GBK), where it is new enough to have the export.
+        auto why = reinterpret_cast<InvoicePrintGetDeviceErrorTextFn>(dlsym(handle, INVOICEPRINT_DEVICE_ERROR_TEXT_SYMBOL));
+        openFailure = std::string("cannot open the device: ") + (why != nullptr ? why(printer) : "the library does not say why");
+        failure = openFailure.c_str();
     } else if (printer->ExecuteCommand(InvoicePrintLoadTemplate, reinterpret_cast<intptr_t>(argv[2]), 0) != 1) {
         failure = "the library refused the template (invoice-print lint says why)";
     } else if (printer->ExecuteCommand(InvoicePrintInitializePrinter, 0, 0) != 1) {

@@ -7,12 +7,20 @@
  *   c_interface_test TOOL LIBRARY SOURCE_DIR FALLBACK_HOST
  *
  * Exit status 0 when every check passed; each failure is reported with its line. */
+/* setgroups, for the run as another user. */
+#define _DEFAULT_SOURCE 1
 #include "invoiceprint/invoiceprint.h"
 
 #include "CChecks.h"
 #include "capi/HostSupport.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -334,6 +342,179 @@ static void Utf8TextIsConvertedOrRefused(void) {
 }
 
 /* Null handles everywhere, and a released document, answer with their failure result. */
+
+/* ---- why a device did not open ------------------------------------------------------------ */
+
+/* Opens device on a new printer and checks the reason the library gives in both forms. */
+static void OpenFailsWith(const char *device, const char *reason) {
+    invoiceprint_printer *p = invoiceprint_create();
+    CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_SET_DEVICE_NAME, device, 0) == 1);
+    CHECK(invoiceprint_execute_command(p, INVOICEPRINT_OPEN_DEVICE, 0, 0) == 0);
+    if (strcmp(invoiceprint_get_device_error_text_utf8(p), reason) != 0) {
+        fprintf(stderr, "%s: got \"%s\"\n  wanted \"%s\"\n", device, invoiceprint_get_device_error_text_utf8(p), reason);
+        ++failures;
+    }
+    /* Every reason of these cases is ASCII, the same in GBK. */
+    CHECK(strcmp(invoiceprint_get_device_error_text(p), reason) == 0);
+    invoiceprint_release(p);
+}
+
+static void OwnProgramName(char *out, size_t size) {
+    FILE *comm = fopen("/proc/self/comm", "r");
+    out[0] = '\0';
+    if (comm != NULL) {
+        if (fgets(out, (int)size, comm) == NULL) out[0] = '\0';
+        fclose(comm);
+    }
+    out[strcspn(out, "\n")] = '\0';
+}
+
+static void DeviceReasonsReachACHost(void) {
+    char plain[600], fifo[600], folder[600], device[700], reason[1400], self[64], held[600];
+    int port, listener;
+    struct sockaddr_in address;
+    socklen_t length = sizeof address;
+    invoiceprint_printer *holder, *p;
+
+    PathOf(plain, sizeof plain, workDir, "plain.prn");
+    PathOf(fifo, sizeof fifo, workDir, "printer.fifo");
+    PathOf(folder, sizeof folder, workDir, "folder");
+    PathOf(held, sizeof held, workDir, "held.prn");
+    MakeEmpty(plain);
+    MakeEmpty(held);
+    CHECK(mkfifo(fifo, 0600) == 0);
+    CHECK(mkdir(folder, 0700) == 0);
+    OwnProgramName(self, sizeof self);
+
+    snprintf(device, sizeof device, "LPT:%s/absent.prn", workDir);
+    snprintf(reason, sizeof reason, "no such device: %s/absent.prn does not exist; the library opens only a stream "
+             "device that exists", workDir);
+    OpenFailsWith(device, reason);
+    OpenFailsWith("lpt1", "not a device name: the prefix is case-sensitive; write LPT1");
+    OpenFailsWith("COM0", "not a device name: after COM comes a port number from 1 or \":PATH\"");
+    snprintf(device, sizeof device, "LPT:%s", folder);
+    snprintf(reason, sizeof reason, "%s is a directory, not a device", folder);
+    OpenFailsWith(device, reason);
+    snprintf(device, sizeof device, "COM:%s", plain);
+    snprintf(reason, sizeof reason, "%s is a regular file, not a serial port (a file is written with LPT:PATH)", plain);
+    OpenFailsWith(device, reason);
+    snprintf(device, sizeof device, "LPT:%s", fifo);
+    snprintf(reason, sizeof reason, "%s is a FIFO that nobody reads: start its reader first", fifo);
+    OpenFailsWith(device, reason);
+
+    /* A second printer of this program holds the file: the holder is this program. */
+    holder = invoiceprint_create();
+    snprintf(device, sizeof device, "LPT:%s", held);
+    CHECK(invoiceprint_execute_text_command(holder, INVOICEPRINT_SET_DEVICE_NAME, device, 0) == 1);
+    CHECK(invoiceprint_execute_command(holder, INVOICEPRINT_OPEN_DEVICE, 0, 0) == 1);
+    CHECK(strcmp(invoiceprint_get_device_error_text(holder), "") == 0);
+    snprintf(reason, sizeof reason, "busy: %s is held by another program (%s, pid %ld)", held, self, (long)getpid());
+    OpenFailsWith(device, reason);
+    invoiceprint_release(holder);
+
+    /* A loopback port bound and closed again: nobody listens there. */
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    CHECK(bind(listener, (struct sockaddr *)&address, sizeof address) == 0);
+    CHECK(getsockname(listener, (struct sockaddr *)&address, &length) == 0);
+    port = ntohs(address.sin_port);
+    close(listener);
+    snprintf(device, sizeof device, "LPT:tcp://127.0.0.1:%d", port);
+    snprintf(reason, sizeof reason, "refused: 127.0.0.1:%d refused the connection (is it the printer's raw port, "
+             "9100 unless its settings say otherwise?)", port);
+    OpenFailsWith(device, reason);
+    OpenFailsWith("LPT:tcp://printer.invalid", "unresolvable: no address is known for the name printer.invalid "
+                  "(check the name, or give the printer's IP address)");
+    OpenFailsWith("LPT:tcp://[1:2:3]", "bad address: 1:2:3 in brackets is not an IPv6 address");
+
+    /* The text is the printer's own and lasts until its next open or probe; a success clears it. */
+    p = invoiceprint_create();
+    CHECK(strcmp(invoiceprint_get_device_error_text(p), "") == 0);
+    CHECK(strcmp(invoiceprint_get_device_error_text_utf8(p), "") == 0);
+    CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_SET_DEVICE_NAME, "PRN", 0) == 1);
+    CHECK(invoiceprint_execute_command(p, INVOICEPRINT_OPEN_DEVICE, 0, 0) == 0);
+    CHECK(invoiceprint_execute_command(p, INVOICEPRINT_OPEN_DEVICE, 0, 0) == 0);
+    CHECK(strcmp(invoiceprint_get_device_error_text(p), "not a device name: use COM<n>, COM:PATH, LPT<n> or LPT:PATH") == 0);
+    snprintf(device, sizeof device, "LPT:%s", plain);
+    CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_SET_DEVICE_NAME, device, 0) == 1);
+    CHECK(invoiceprint_execute_command(p, INVOICEPRINT_OPEN_DEVICE, 0, 0) == 1);
+    CHECK(strcmp(invoiceprint_get_device_error_text(p), "") == 0);
+    CHECK(invoiceprint_execute_command(p, INVOICEPRINT_CLOSE_DEVICE, 0, 0) == 1);
+    CHECK(invoiceprint_execute_command(p, INVOICEPRINT_PROBE_DEVICE, 0, 0) == 0);
+    CHECK(strcmp(invoiceprint_get_device_error_text_utf8(p), "no device to probe: the probe looks at the device of "
+                 "the last open, and none is open") == 0);
+    /* A name GBK holds comes back in GBK; one it cannot hold shows '?' there and stays in UTF-8. */
+    snprintf(device, sizeof device, "LPT:%s/\xE6\x89\x93\xE5\x8D\xB0\xE6\x9C\xBA" /* 打印机 */, folder);
+    CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_SET_DEVICE_NAME, device, 0) == 1);
+    CHECK(invoiceprint_execute_command(p, INVOICEPRINT_OPEN_DEVICE, 0, 0) == 0);
+    snprintf(reason, sizeof reason, "no such device: %s/\xB4\xF2\xD3\xA1\xBB\xFA does not exist; the library opens "
+             "only a stream device that exists", folder);
+    CHECK(strcmp(invoiceprint_get_device_error_text(p), reason) == 0);
+    snprintf(device, sizeof device, "LPT:%s/\xF0\x9F\x98\x80.prn" /* an emoji */, folder);
+    CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_SET_DEVICE_NAME, device, 0) == 1);
+    CHECK(invoiceprint_execute_command(p, INVOICEPRINT_OPEN_DEVICE, 0, 0) == 0);
+    snprintf(reason, sizeof reason, "no such device: %s/?.prn does not exist; the library opens only a stream device "
+             "that exists", folder);
+    CHECK(strcmp(invoiceprint_get_device_error_text(p), reason) == 0);
+    snprintf(reason, sizeof reason, "no such device: %s/\xF0\x9F\x98\x80.prn does not exist; the library opens only a "
+             "stream device that exists", folder);
+    CHECK(strcmp(invoiceprint_get_device_error_text_utf8(p), reason) == 0);
+    invoiceprint_release(p);
+}
+
+/* The permission case, as a user outside the device's group: a child of this program that gives
+ * up root, in a fresh folder that user may enter (the work folder's parents may be closed to it). */
+static void NoPermissionNamesTheGroup(void) {
+    char dir[64], printer[128], device[160], expected[600];
+    /* getgrnam answers in one static record: each gid is taken before the next lookup. */
+    const struct group *group = getgrnam("dialout");
+    const long dialout = group != NULL ? (long)group->gr_gid : -1;
+    const long nogroup = (group = getgrnam("nogroup")) != NULL ? (long)group->gr_gid : -1;
+    const struct passwd *nobody = getpwnam("nobody");
+    pid_t child;
+    int status = 0;
+
+    if (geteuid() != 0 || dialout < 0 || nogroup < 0 || nobody == NULL) {
+        printf("c_interface_test: the permission case needs root and the users nobody and dialout: skipped\n");
+        return;
+    }
+    snprintf(dir, sizeof dir, "%s/ip-c-nobody-XXXXXX", P_tmpdir);
+    CHECK(mkdtemp(dir) != NULL);
+    CHECK(chmod(dir, 0755) == 0);
+    PathOf(printer, sizeof printer, dir, "printer.prn");
+    MakeEmpty(printer);
+    CHECK(chown(printer, 0, (gid_t)dialout) == 0);
+    CHECK(chmod(printer, 0660) == 0);
+    snprintf(device, sizeof device, "LPT:%s", printer);
+    snprintf(expected, sizeof expected, "no permission: this user may not open %s for reading and writing (owner root, "
+             "group dialout, mode 0660); members of the group dialout may: sudo usermod -aG dialout \"$USER\", then "
+             "log in again", printer);
+    child = fork();
+    if (child == 0) {
+        invoiceprint_printer *p;
+        if (setgroups(0, NULL) != 0 || setgid((gid_t)nogroup) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
+        p = invoiceprint_create();
+        invoiceprint_execute_text_command(p, INVOICEPRINT_SET_DEVICE_NAME, device, 0);
+        if (invoiceprint_execute_command(p, INVOICEPRINT_OPEN_DEVICE, 0, 0) != 0) {
+            fprintf(stderr, "opened %s as uid %d\n", device, (int)geteuid());
+            _exit(4);
+        }
+        if (strcmp(invoiceprint_get_device_error_text_utf8(p), expected) != 0) {
+            fprintf(stderr, "got \"%s\"\n", invoiceprint_get_device_error_text_utf8(p));
+            _exit(5);
+        }
+        invoiceprint_release(p);
+        _exit(0);
+    }
+    CHECK(child > 0 && waitpid(child, &status, 0) == child);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fprintf(stderr, "the child as nobody: status %d\n", status);
+    CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    unlink(printer);
+    rmdir(dir);
+}
+
 static void NullAndReleasedHandlesAreRefused(void) {
     invoiceprint_printer *p;
     invoiceprint_document *d, *released;
@@ -347,6 +528,8 @@ static void NullAndReleasedHandlesAreRefused(void) {
     CHECK(strcmp(invoiceprint_get_error_text(NULL), "") == 0);
     CHECK(strcmp(invoiceprint_get_error_text_utf8(NULL), "") == 0);
     CHECK(strcmp(invoiceprint_get_template_filter(NULL), "") == 0);
+    CHECK(strcmp(invoiceprint_get_device_error_text(NULL), "") == 0);
+    CHECK(strcmp(invoiceprint_get_device_error_text_utf8(NULL), "") == 0);
     CHECK(invoiceprint_create_check_data(NULL) == NULL);
     CHECK(invoiceprint_create_invoice_data(NULL) == NULL);
     CHECK(invoiceprint_create_summary_data(NULL) == NULL);
@@ -530,6 +713,8 @@ int main(int argc, char **argv) {
     NullAndReleasedHandlesAreRefused();
     RowHandlesAreCheckedAsDocumentsAre();
     ConfirmationSettingStatusAndOutcome();
+    DeviceReasonsReachACHost();
+    NoPermissionNamesTheGroup();
     Utf8TextIsConvertedOrRefused();
     FailingPrintReachesTheRegisteredHandler();
     WithoutTheHookTheTerminalComesLast();

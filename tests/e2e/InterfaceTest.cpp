@@ -51,10 +51,11 @@ protected:
     IInvoicePrint *printer = nullptr;
 };
 
-// The C++ hosts' factory keeps the first version; every function the C header declares is
-// exported under the next one; nothing else leaves the library.
+// The C++ hosts' factory keeps the first version; every function the C header declares, and the
+// C++ hosts' device reason, are exported under the next one; nothing else leaves the library.
 TEST(LibraryTest, ExportsTheFactoryAndTheCInterfaceUnderTheirVersions) {
-    std::set<std::string> expected{"CreateInvoicePrint@@INVOICEPRINT_1.0", "INVOICEPRINT_1.0", "INVOICEPRINT_1.1"};
+    std::set<std::string> expected{"CreateInvoicePrint@@INVOICEPRINT_1.0", "InvoicePrintGetDeviceErrorText@@INVOICEPRINT_1.1",
+                                   "INVOICEPRINT_1.0", "INVOICEPRINT_1.1"};
     const std::string header = ReadFile(std::string(IP_SOURCE_DIR) + "/include/invoiceprint/invoiceprint.h");
     // Every "invoiceprint_name(" of the header is a function (the handler types are "(*name)(").
     for (size_t at = header.find("invoiceprint_"); at != std::string::npos; at = header.find("invoiceprint_", at + 1)) {
@@ -124,6 +125,35 @@ TEST_F(InterfaceTest, OpenDeviceNeedsAnExactPrefix) {
     EXPECT_EQ(0, Command(InvoicePrintIsOpen));
     EXPECT_EQ(1, Command(InvoicePrintCloseDevice)) << "closing with nothing open still succeeds";
     EXPECT_EQ(0, Command(InvoicePrintProbeDevice));
+}
+
+// The C++ hosts' reason for a failed open, found as a host finds it: by name in the library.
+TEST_F(InterfaceTest, TheDeviceReasonIsThePrintersOwnUntilItsNextOpen) {
+    void *library = dlopen(IP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, library);
+    auto reason = reinterpret_cast<InvoicePrintGetDeviceErrorTextFn>(dlsym(library, INVOICEPRINT_DEVICE_ERROR_TEXT_SYMBOL));
+    ASSERT_NE(nullptr, reason);
+    EXPECT_STREQ("", reason(nullptr));
+    EXPECT_STREQ("", reason(printer));
+    EXPECT_EQ(0, Command(InvoicePrintOpenDevice));
+    EXPECT_STREQ("no device name", reason(printer));
+    ASSERT_EQ(1, SetName("com1"));
+    EXPECT_EQ(0, Command(InvoicePrintOpenDevice));
+    EXPECT_STREQ("not a device name: the prefix is case-sensitive; write COM1", reason(printer));
+    IInvoicePrint *other = LoadFactory()();
+    ASSERT_NE(nullptr, other);
+    EXPECT_STREQ("", reason(other)) << "each printer keeps its own";
+    other->Release();
+
+    TempDir dir;
+    const std::string path = dir.Write("capture.prn", "");
+    ASSERT_EQ(1, SetName("LPT:" + path));
+    EXPECT_EQ(1, Command(InvoicePrintOpenDevice));
+    EXPECT_STREQ("", reason(printer)) << "an open that works clears the last failure";
+    EXPECT_EQ(1, Command(InvoicePrintCloseDevice));
+    EXPECT_EQ(0, Command(InvoicePrintProbeDevice));
+    EXPECT_STREQ("no device to probe: the probe looks at the device of the last open, and none is open", reason(printer));
+    dlclose(library);
 }
 
 TEST_F(InterfaceTest, StreamDeviceIsProbedOpenedTruncatedAndClosed) {

@@ -2,15 +2,21 @@
 // only 0, the tool looks at the device without changing it and says why.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "ToolTestSupport.h"
 #include "support/PseudoTerminal.h"
+#include "support/TcpTestPrinter.h"
 
 namespace invoiceprint {
 namespace {
@@ -110,6 +116,129 @@ TEST(ToolDeviceDiagnosisTest, ACaptureFolderThatCannotBeCreatedGivesTheSystemsRe
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.err, "invoice-print feed: cannot create the capture jobs/today.prn: cannot create the folder jobs: "
                        "Permission denied\n");
+}
+
+// A loopback socket on an ephemeral port. With listening, a listener whose backlog is filled by
+// connections nobody accepts, so that the next connection attempt is never answered.
+class LoopbackPort {
+public:
+    explicit LoopbackPort(bool listening) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        if (!listening) {
+            close(fd_);  // bound once, so no other test has it now; nobody listens there
+            fd_ = -1;
+            return;
+        }
+        listen(fd_, 0);
+        // Fill the queue until a connect stays unanswered; at most a few take their place.
+        for (int i = 0; i < 16; ++i) {
+            const int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            clients_.push_back(client);
+            connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            pollfd p{client, POLLOUT, 0};
+            if (poll(&p, 1, 300) == 0) {
+                full_ = true;
+                break;
+            }
+        }
+    }
+    ~LoopbackPort() {
+        for (int client : clients_) close(client);
+        if (fd_ >= 0) close(fd_);
+    }
+    int port() const { return port_; }
+    bool full() const { return full_; }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    bool full_ = false;
+    std::vector<int> clients_;
+};
+
+TEST(ToolDeviceDiagnosisTest, ProbeOfNetworkPrintersSaysWhatTheNetworkAnswered) {
+    testsupport::TcpTestPrinter printer{testsupport::TcpTestPrinter::Options{}};
+    ASSERT_TRUE(printer.ok());
+    TempDir dir;
+    const auto listening = RunTool(dir.path(), {"probe", "--device", printer.DeviceName()});
+    EXPECT_EQ(listening.status, 0) << listening.err;
+    EXPECT_EQ(listening.out, "device opens: yes\ndevice: " + printer.DeviceName() + "\n");
+
+    const LoopbackPort closed(false);
+    const std::string refusing = "LPT:tcp://" + closed.Address();
+    const std::string unresolvable = "LPT:tcp://printer.invalid";
+    const struct {
+        std::string device;
+        std::string reason;
+    } cases[] = {
+        {refusing, "refused: " + closed.Address() + " refused the connection (is it the printer's raw port, 9100 "
+                   "unless its settings say otherwise?)"},
+        {unresolvable, "unresolvable: no address is known for the name printer.invalid (check the name, or give the "
+                       "printer's IP address)"},
+        {"LPT:tcp://127.0.0.1:0", "bad address: tcp://127.0.0.1:0 is not tcp://HOST[:PORT] (HOST an IPv4 address, an "
+                                  "IPv6 address in brackets or a host name; PORT from 1 to 65535)"},
+        {"LPT:tcp://[1:2:3]", "bad address: 1:2:3 in brackets is not an IPv6 address"},
+    };
+    for (const auto &c : cases) {
+        const auto probe = RunTool(dir.path(), {"probe", "--device", c.device});
+        EXPECT_EQ(probe.status, 1) << c.device;
+        EXPECT_EQ(probe.err, "invoice-print probe: the device " + c.device + " does not open: " + c.reason + "\n");
+        // The library's reason for its own open is the same.
+        const auto feed = RunTool(dir.path(), {"feed", "1", "--device", c.device});
+        EXPECT_EQ(feed.status, 1) << c.device;
+        EXPECT_EQ(feed.err, "invoice-print feed: cannot open the device " + c.device + ": " + c.reason + "\n");
+    }
+}
+
+// A printer that never answers the connection is given up at the connect's bound, and the reason
+// for the library's failed open is the connect's own, not a second wait.
+TEST(ToolDeviceDiagnosisTest, ANetworkPrinterThatNeverAnswersTimesOutOnce) {
+    const LoopbackPort silent(true);
+    if (!silent.full()) GTEST_SKIP() << "this system answers connections beyond a listener's backlog";
+    TempDir dir;
+    const std::string device = "LPT:tcp://" + silent.Address();
+    const std::string reason = "timed out: nobody answered at " + silent.Address() +
+                               " within 5 seconds (is the printer switched on and on this network?)";
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"probe", "--device", device},
+                                                 std::vector<std::string>{"feed", "1", "--device", device}}) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto run = RunTool(dir.path(), args);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_EQ(run.err, "invoice-print " + args[0] + ": " +
+                               (args[0] == "probe" ? "the device " + device + " does not open: "
+                                                   : "cannot open the device " + device + ": ") +
+                               reason + "\n");
+        EXPECT_GE(seconds, 4.9) << args[0] << " gave up before the bound";
+        EXPECT_LT(seconds, 9.5) << args[0] << " waited for the printer twice";
+    }
+}
+
+TEST(ToolDeviceDiagnosisTest, ProbeOfAFifoSaysWhetherSomebodyReadsIt) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("printer.fifo").c_str(), 0600), 0);
+    const auto unread = RunTool(dir.path(), {"probe", "--device", "LPT:printer.fifo"});
+    EXPECT_EQ(unread.status, 1);
+    EXPECT_EQ(unread.err, "invoice-print probe: the device LPT:printer.fifo does not open: printer.fifo is a FIFO "
+                          "that nobody reads: start its reader first\n");
+    const int reader = open(dir.File("printer.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const auto read = RunTool(dir.path(), {"probe", "--device", "LPT:printer.fifo"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, "device opens: yes\nnote: printer.fifo is a FIFO read by " + OwnProgramName() + ", pid " +
+                            std::to_string(getpid()) + " (not opened here, so the reader keeps its input)\ndevice: "
+                            "LPT:printer.fifo\n");
+    close(reader);
 }
 
 }  // namespace

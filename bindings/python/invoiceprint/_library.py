@@ -42,6 +42,8 @@ _PROTOTYPES = {
     "invoiceprint_execute_text_command": (_I, [_P, _I, _S, _I]),
     "invoiceprint_execute_text_command_utf8": (_I, [_P, _I, _S, _I]),
     "invoiceprint_get_error_code": (_I, [_P]),
+    "invoiceprint_get_device_error_text": (_S, [_P]),
+    "invoiceprint_get_device_error_text_utf8": (_S, [_P]),
     "invoiceprint_get_error_text": (_S, [_P]),
     "invoiceprint_get_error_text_utf8": (_S, [_P]),
     "invoiceprint_get_template_filter": (_S, [_P]),

@@ -6,7 +6,13 @@ class InvoicePrintError(Exception):
 
 
 class DeviceError(InvoicePrintError):
-    """The printer's device did not open."""
+    """The printer's device did not open. `reason` is the library's own text of why (no such
+    device, busy with the holder's name, no permission with the group that has it, a network
+    printer that refused, ...); the message is "cannot open the device NAME: REASON"."""
+
+    def __init__(self, text, reason=None):
+        super().__init__(text)
+        self.reason = reason
 
 
 class TemplateError(InvoicePrintError):

@@ -210,7 +210,8 @@ class InvoicePrinter:
         """Opens the device (see the class for the names). Raises DeviceError."""
         self._text_command("naming the device", SET_DEVICE_NAME, device)
         if self.command(OPEN_DEVICE) != 1:
-            raise DeviceError(f"cannot open the device {device!r} (missing, busy, or not a COM or LPT name)")
+            reason = self.device_error
+            raise DeviceError(f"cannot open the device {os.fspath(device)}: {reason}", reason)
 
     def close(self):
         """Closes the device; the printer may open one again."""
@@ -221,8 +222,15 @@ class InvoicePrinter:
         return self.command(IS_OPEN) == 1
 
     def probe(self):
-        """True when the device of the last open opens for writing."""
+        """True when the device of the last open opens for writing; when not, `device_error`
+        says why."""
         return self.command(PROBE_DEVICE) == 1
+
+    @property
+    def device_error(self):
+        """Why the last open or probe failed, in the library's words; "" when it succeeded."""
+        text = self._lib.invoiceprint_get_device_error_text_utf8(self._live("the device error"))
+        return text.decode("utf-8", errors="replace")
 
     def load_template(self, path):
         """Loads a print template file (process-wide). Raises TemplateError."""

@@ -72,7 +72,7 @@ def test_documents_refuse_what_the_library_cannot_take(make, error, message):
 
 
 def test_devices_and_templates_that_fail_say_so(tmp_path):
-    with pytest.raises(invoiceprint.DeviceError, match="cannot open the device 'lpt1'"):
+    with pytest.raises(invoiceprint.DeviceError, match="^cannot open the device lpt1: not a device name: the prefix is case-sensitive; write LPT1$"):
         with InvoicePrinter("lpt1"):
             pass
     with pytest.raises(invoiceprint.TemplateError, match="did not load"):
