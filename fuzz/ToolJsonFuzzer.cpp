@@ -1,9 +1,12 @@
 // A JSON document as invoice-print reads it from a file, of each kind, and, when it parses, the
-// library document filled from it. A parse either succeeds or says why; it never throws.
+// library document filled from it. A parse either succeeds or says why; it never throws. What
+// --json then writes, the reason of a refusal or the document's own texts, is always one line of
+// JSON, whatever bytes the document held.
 #include <cstdlib>
 #include <string>
 
 #include "HostDocument.h"
+#include "JsonOutput.h"
 #include "data/PrintData.h"
 
 namespace {
@@ -22,8 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::string error;
         if (!invoiceprint::ParseHostDocument(text, "fuzz", kind, &document, &error)) {
             if (error.empty()) std::abort();
+            const std::string line = invoiceprint::JsonFailureLine(2, error);
+            if (line.empty() || line.back() != '\n' || !invoiceprint::Json::accept(line)) std::abort();
             continue;
         }
+        // The texts as they came, raw, the way a --json answer may quote them.
+        invoiceprint::Json quoted = invoiceprint::Json::array();
+        for (const auto &value : document.values) quoted.push_back(value.first + "=" + value.second);
+        if (!invoiceprint::Json::accept(invoiceprint::JsonLine(quoted))) std::abort();
         IPrintData *library = invoiceprint::NewPrintDocument();
         if (library == nullptr) continue;
         if (invoiceprint::FillPrintData(document, library) &&

@@ -46,7 +46,8 @@ expect_has() {
     done
 }
 # The options are the ones each command's help lists.
-expect_has "--capture --confirm --device --help --library --preview --template" invoice-print print --
+expect_has "--capture --confirm --device --help --library --preview --template --force --json" invoice-print print --
+expect_has "--force --json --preview" invoice-print summary b.json --
 expect_has "--font --form --form-offset --form-scale" invoice-print view x.prn --f
 expect "--template" invoice-print check b.json --t
 expect "b.json" invoice-print check ""

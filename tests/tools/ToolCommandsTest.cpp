@@ -207,7 +207,7 @@ TEST_F(ToolCommandsTest, FailedOperationsExitWithOne) {
         std::vector<std::string> args;
         const char *reason;
     } cases[] = {
-        {{"print", invoice, "--template", "wide.ini"}, "printer message (stop): 模板配置错误!"},
+        {{"print", invoice, "--template", "wide.ini", "--force"}, "printer message (stop): 模板配置错误!"},
         {{"print", invoice, "--template", "refused.ini"}, "the library refused the template refused.ini"},
         {{"feed", "1", "--device", "COM:/dev/invoice-print-no-such-port"}, "cannot open the device COM:/dev/invoice-print-no-such-port"},
         {{"probe", "--device", "LPT:no-such-dir/printer.prn"}, "does not open: no such device"},
@@ -292,7 +292,8 @@ TEST_F(ToolCommandsTest, CheckAndPrintSayTheirResultAsJsonForScripts) {
                                           "properties": {"CopyMode": 2}})");
     const auto print = Run({"print", "stub.json", "--template", kFixed, "--json"});
     EXPECT_EQ(print.status, 0) << print.err;
-    EXPECT_EQ(print.out, R"({"printed":true,"confirmed":false,"invoices":[],"capture":"out/capture.prn","bytes":)" +
+    EXPECT_EQ(print.out, R"({"printed":true,"confirmed":false,"invoices":[{"number":"00012345","firstItem":1,"lastItem":1,)"
+                         R"("total":null,"confirmed":false}],"capture":"out/capture.prn","bytes":)" +
                              std::to_string(Capture().size()) + "}\n");
     const auto refused = Run({"print", "stub.json", "--template", "missing.ini", "--json"});
     EXPECT_EQ(refused.status, 2);

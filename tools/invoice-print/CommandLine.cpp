@@ -36,9 +36,10 @@ const char kConfirmHelp[] =
 const std::vector<CommandInfo> &Commands() {
     static const std::vector<CommandInfo> commands = {
         {"print", "DOCUMENT.json", 1, 1,
-         {"--template", "--device", "--capture", "--preview", "--allow-empty", "--split", "--json", "--confirm"}, true,
+         {"--template", "--device", "--capture", "--preview", "--allow-empty", "--split", "--json", "--confirm", "--force"}, true,
          "print an invoice",
          "Loads the template, initialises the printer and prints the invoice in its copies.\n"
+         "DOCUMENT.json \"-\" is read from standard input.\n"
          "  --template FILE   the print template (required)\n"
          "%DEVICE%"
          "%CONFIRM%"
@@ -47,20 +48,25 @@ const std::vector<CommandInfo> &Commands() {
          "                    invoice for each part the check gives: consecutive invoice numbers\n"
          "                    from the document's, each with the total of its own items\n"
          "  --allow-empty     print also without items or without an invoice number\n"
+         "  --force           print also with a template that \"invoice-print lint\" rates as an error\n"
          "  --json            the result as one JSON object on standard output\n"},
         {"check", "DOCUMENT.json", 1, 1, {"--template", "--json"}, true,
          "check an invoice's items against the limits and the form",
          "Runs the invoice check without a printer and prints whether the items pass, the error\n"
-         "code and message, and which items go on which invoice.\n"
+         "code and message, and which items go on which invoice. DOCUMENT.json \"-\" is read from\n"
+         "standard input.\n"
          "  --template FILE   the print template (required)\n"
          "  --json            the result as one JSON object on standard output\n"},
-        {"summary", "DOCUMENT.json", 1, 1, {"--template", "--device", "--capture", "--preview", "--confirm"}, true,
+        {"summary", "DOCUMENT.json", 1, 1, {"--template", "--device", "--capture", "--preview", "--confirm", "--json", "--force"}, true,
          "print an invoice summary report",
          "Property SummaryKind 0 uses the template's first summary layout, any other value the second.\n"
+         "DOCUMENT.json \"-\" is read from standard input.\n"
          "  --template FILE   the print template (required)\n"
          "%DEVICE%"
          "%CONFIRM%"
-         "  --preview PNG     also render the capture as a picture of the paper\n"},
+         "  --preview PNG     also render the capture as a picture of the paper\n"
+         "  --force           print also with a template that \"invoice-print lint\" rates as an error\n"
+         "  --json            the result as one JSON object on standard output\n"},
         {"init", "", 0, 0, {"--template", "--device", "--capture"}, false,
          "send the printer its set-up",
          "Sends the set-up sequence built from the template (all settings 0 without one).\n"
@@ -114,7 +120,7 @@ const CommandInfo *FindCommand(const std::string &name) {
 
 const std::vector<std::string> kValueOptions = {"--library", "--template", "--device", "--capture",
                                                 "--preview", "--count", "--confirm"};
-const std::vector<std::string> kFlagOptions = {"--allow-empty", "--split", "--json"};
+const std::vector<std::string> kFlagOptions = {"--allow-empty", "--split", "--json", "--force"};
 
 std::string *OptionField(CommandLine *line, const std::string &name) {
     if (name == "--library") return &line->library;
@@ -134,6 +140,8 @@ std::string Replace(std::string text, const std::string &what, const std::string
 }
 
 }  // namespace
+
+bool IsCommandName(const std::string &name) { return FindCommand(name) != nullptr; }
 
 bool CommandNeedsTemplate(const std::string &command) {
     const CommandInfo *info = FindCommand(command);
@@ -162,6 +170,7 @@ bool ParseCommandLine(const std::vector<std::string> &argv, CommandLine *out, st
             if (arg == "--allow-empty") out->allowEmpty = true;
             if (arg == "--split") out->split = true;
             if (arg == "--json") out->json = true;
+            if (arg == "--force") out->force = true;
             given.push_back(arg);
             continue;
         }

@@ -31,6 +31,7 @@ struct CommandLine {
     bool allowEmpty = false;          // --allow-empty
     bool split = false;               // --split
     bool json = false;                // --json
+    bool force = false;               // --force
     bool help = false;                // --help, -h, or "help COMMAND"
     bool version = false;             // --version
 };
@@ -46,6 +47,9 @@ std::string VersionText();
 
 // The help of the tool (command empty) or of one subcommand.
 std::string UsageText(const std::string &command);
+
+// True when name is one of the subcommands.
+bool IsCommandName(const std::string &name);
 
 // True when the subcommand needs --template.
 bool CommandNeedsTemplate(const std::string &command);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <sstream>
 #include <ostream>
 #include <system_error>
@@ -19,11 +21,13 @@
 
 #include "DocumentRules.h"
 #include "HostDocument.h"
+#include "JsonOutput.h"
 #include "LibraryLoader.h"
 #include "OperatorMessages.h"
 #include "ProgressBar.h"
 #include "PrintInterrupt.h"
 #include "TemplateFit.h"
+#include "TemplateLint.h"
 #include "TextCodec.h"
 #include "Viewer.h"
 #include "invoiceprint/InvoicePrint.h"
@@ -301,10 +305,16 @@ std::string TemplateText(const std::string &path) {
     return text.str();
 }
 
+// The document named on the command line; "-" is standard input, read to its end.
 HostDocument ReadDocument(const CommandLine &line, DocumentKind kind, std::ostream &err) {
     HostDocument document;
     std::string error;
-    if (!ReadHostDocumentFile(line.args[0], kind, &document, &error)) Fail(kExitUsage, error);
+    if (line.args[0] == "-") {
+        const std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        if (!ParseHostDocument(text, "standard input", kind, &document, &error)) Fail(kExitUsage, error);
+    } else if (!ReadHostDocumentFile(line.args[0], kind, &document, &error)) {
+        Fail(kExitUsage, error);
+    }
     if (kind != DocumentKind::Summary && !line.templatePath.empty()) {
         for (std::string &warning : TemplateFitWarnings(TemplateText(line.templatePath), document, line.args[0])) {
             document.warnings.push_back(std::move(warning));
@@ -316,6 +326,41 @@ HostDocument ReadDocument(const CommandLine &line, DocumentKind kind, std::ostre
     return document;
 }
 
+// The preview is written once the job is done; a path it cannot be written to is refused before
+// anything is sent, so a script that retries does not print the invoice twice.
+void CheckPreviewPath(const std::string &path) {
+    if (path.empty()) return;
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) Fail(kExitUsage, "cannot write the preview " + path + ": it is not a regular file");
+        if (::access(path.c_str(), W_OK) != 0) {
+            Fail(kExitUsage, "cannot write the preview " + path + ": " + std::generic_category().message(errno));
+        }
+        return;
+    }
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        Fail(kExitUsage, "cannot write the preview " + path + ": there is no folder " + folder);
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        Fail(kExitUsage, "cannot write the preview " + path + ": " + std::generic_category().message(errno));
+    }
+}
+
+// A template that lint rates as an error prints badly or not at all (elements over each other, a
+// hex command that sends other bytes, an element past the form): refused unless --force.
+void RefuseLintErrors(const CommandLine &line) {
+    if (line.force) return;
+    for (const LintFinding &finding : LintTemplateText(TemplateText(line.templatePath))) {
+        if (!finding.error) continue;
+        Fail(kExitUsage, "the template " + line.templatePath + " has an error, nothing was printed: " +
+                             line.templatePath + (finding.line > 0 ? ":" + std::to_string(finding.line) : "") + ": " +
+                             finding.text + " (invoice-print lint " + line.templatePath +
+                             " lists every finding; print anyway with --force)");
+    }
+}
+
 void Preview(const CommandLine &line, const Session &session, std::ostream &out, std::ostream &err) {
     if (line.preview.empty()) return;
     std::string message;
@@ -325,7 +370,6 @@ void Preview(const CommandLine &line, const Session &session, std::ostream &out,
     out << "preview: " << line.preview << "\n";
 }
 
-using Json = nlohmann::ordered_json;
 
 const std::string kInvoiceNoKey = Gbk("机打号码");
 const std::string kTotalKey = Gbk("合计小写");
@@ -464,10 +508,12 @@ int RunPrint(const CommandLine &line, DocumentKind kind, std::ostream &out, std:
     const HostDocument document = ReadDocument(line, kind, err);
     const bool invoice = kind == DocumentKind::Invoice;
     if (invoice) RequireContent(line, document);
+    CheckPreviewPath(line.preview);
     Session session(line, out);
     session.CheckTemplateFile();
     session.LoadLibrary();
     session.LoadTemplate();
+    RefuseLintErrors(line);
     IInvoicePrint *printer = session.printer();
 
     std::vector<InvoicePart> parts;
@@ -477,6 +523,10 @@ int RunPrint(const CommandLine &line, DocumentKind kind, std::ostream &out, std:
         InvoicePart whole;
         whole.document = document;
         whole.items = {document.rows.empty() ? 0 : 1, static_cast<int>(document.rows.size())};
+        const std::string *number = FindValue(document.values, kInvoiceNoKey);
+        const std::string *total = FindValue(document.values, kTotalKey);
+        whole.number = number != nullptr ? GbkToUtf8Text(*number) : std::string();
+        whole.total = total != nullptr ? GbkToUtf8Text(*total) : std::string();
         parts.push_back(std::move(whole));
     }
 
@@ -488,7 +538,8 @@ int RunPrint(const CommandLine &line, DocumentKind kind, std::ostream &out, std:
     result["printed"] = false;
     result["confirmed"] = false;
     bool allConfirmed = true;
-    Json &printedJson = result["invoices"] = Json::array();
+    Json summaryList = Json::array();
+    Json &printedJson = invoice ? (result["invoices"] = Json::array()) : summaryList;
     size_t printed = 0;
     {
         PrintInterrupt interrupt(session.SentFile());
@@ -515,14 +566,18 @@ int RunPrint(const CommandLine &line, DocumentKind kind, std::ostream &out, std:
             }
             const bool confirmed = session.LastJobConfirmed();
             allConfirmed = allConfirmed && confirmed;
-            if (line.split) {
-                if (!line.json) {
-                    out << session.Done() << ": invoice " << printed + 1 << " of " << parts.size() << ": 机打号码 "
-                        << part.number << ", items " << Range(part.items) << ", total " << part.total << "\n";
-                }
-                printedJson.push_back({{"number", part.number}, {"firstItem", part.items.first},
-                                       {"lastItem", part.items.second}, {"total", part.total},
-                                       {"confirmed", confirmed}});
+            if (line.split && !line.json) {
+                out << session.Done() << ": invoice " << printed + 1 << " of " << parts.size() << ": 机打号码 "
+                    << part.number << ", items " << Range(part.items) << ", total " << part.total << "\n";
+            }
+            // Every invoice printed is listed, the one of a plain print too.
+            if (invoice) {
+                Json entry = {{"number", part.number}, {"firstItem", part.items.first},
+                              {"lastItem", part.items.second}, {"total", part.total}, {"confirmed", confirmed}};
+                // A value the document does not give is null, not an empty text.
+                if (part.number.empty()) entry["number"] = nullptr;
+                if (part.total.empty()) entry["total"] = nullptr;
+                printedJson.push_back(std::move(entry));
             }
         }
     }
@@ -539,7 +594,7 @@ int RunPrint(const CommandLine &line, DocumentKind kind, std::ostream &out, std:
     if (line.json) session.AddOutput(&result);
     session.ReportOutput();
     Preview(line, session, out, err);
-    if (line.json) out << result.dump() << "\n";
+    if (line.json) out << JsonLine(result);
     return stopped ? kExitInterrupted : kExitOk;
 }
 
@@ -584,7 +639,7 @@ int RunCheck(const CommandLine &line, std::ostream &out, std::ostream &err) {
         Json result = {{"passed", passed == 1}, {"errorCode", code}, {"message", message}, {"items", items}};
         Json &list = result["invoices"] = Json::array();
         for (const auto &group : invoices) list.push_back({{"firstItem", group.first}, {"lastItem", group.second}});
-        out << result.dump() << "\n";
+        out << JsonLine(result);
         return passed == 1 ? kExitOk : kExitFailed;
     }
     out << "check: " << (passed == 1 ? "passed" : "failed") << "\n";
@@ -709,7 +764,7 @@ int RunHostCommand(const CommandLine &line, std::ostream &out, std::ostream &err
         return RunDeviceCommand(line, out);
     } catch (const CommandFailure &failure) {
         if (line.json) {
-            out << Json({{"status", failure.status}, {"error", failure.reason}}).dump() << "\n";
+            out << JsonFailureLine(failure.status, failure.reason);
         }
         out.flush();
         err << "invoice-print " << line.command << ": " << failure.reason << "\n";

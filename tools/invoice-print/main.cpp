@@ -32,7 +32,9 @@ int main(int argc, char **argv) {
     CommandLine line;
     std::string error;
     if (!ParseCommandLine(args, &line, &error)) {
-        std::cerr << "invoice-print: " << error << "\n";
+        // Said as the command says its other refusals, so a script's log names the command.
+        std::cerr << "invoice-print" << (IsCommandName(line.command) ? " " + line.command : std::string()) << ": "
+                  << error << "\n";
         return kExitUsage;
     }
     if (line.version) {
