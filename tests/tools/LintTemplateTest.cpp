@@ -162,6 +162,44 @@ TEST(LintTemplateTest, EachBrokenTemplateGivesItsMessage) {
     }
 }
 
+// A row typed with a digit too many sends each copy of a fixed form over the next sheets. Far is
+// more than twice the rows the rest reaches and at least 10 rows more: both bounds on each side.
+TEST(LintTemplateTest, AnElementFarBelowTheRestOfAFixedFormIsAnError) {
+    const std::string fixed = tooltest::ReadFile(tooltest::SourcePath("examples/invoice-fixed.ini"));
+    const std::string fiscalRow = GbkTemplate("行 = 22");  // [税控码], the lowest element; the rest ends on row 20
+    const std::string small = kCleanTemplate;               // [发票号] on row 1; the details end on row 7
+    const struct {
+        std::string gbk;
+        bool far;
+        const char *message;
+    } cases[] = {
+        {Replace(fixed, fiscalRow, GbkTemplate("行 = 40")), false, ""},
+        {Replace(fixed, fiscalRow, GbkTemplate("行 = 41")), true,
+         "[税控码] stands on row 41, far below the rest of the form, which ends on row 20: each copy then feeds 1374 "
+         "motion units where the rest needs 744, past the form's length, and spoils the forms after it"},
+        {Replace(fixed, fiscalRow, GbkTemplate("行 = 90")), true,
+         "[税控码] stands on row 90, far below the rest of the form, which ends on row 20: each copy then feeds 2844 "
+         "motion units where the rest needs 744, past the form's length, and spoils the forms after it"},
+        {GbkTemplate(Replace(small, "行 = 1\n", "行 = 16\n")), false, ""},
+        {GbkTemplate(Replace(small, "行 = 1\n", "行 = 17\n")), true,
+         "[发票号] stands on row 17, far below the rest of the form, which ends on row 7: each copy then feeds 510 "
+         "motion units where the rest needs 210, past the form's length, and spoils the forms after it"},
+        // A variable-length form is as long as its rows.
+        {GbkTemplate(Replace(Replace(small, "行 = 1\n", "行 = 90\n"), "发票联数 = 1\n", "发票联数 = 1\n发票类型 = 1\n")), false, ""},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> far;
+        for (const LintFinding &f : LintTemplateText(c.gbk)) {
+            if (f.text.find("far below") != std::string::npos) far.push_back((f.error ? "error: " : "warning: ") + f.text);
+        }
+        if (c.far) {
+            EXPECT_EQ(far, std::vector<std::string>{std::string("error: ") + c.message});
+        } else {
+            EXPECT_TRUE(far.empty()) << far.front();
+        }
+    }
+}
+
 TEST(LintTemplateTest, CleanTemplatesAreSilent) {
     for (const char *name : {"examples/invoice-fixed.ini", "examples/invoice-variable.ini"}) {
         const std::vector<LintFinding> findings = LintTemplateText(tooltest::ReadFile(tooltest::SourcePath(name)));

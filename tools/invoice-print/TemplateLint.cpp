@@ -30,6 +30,10 @@ namespace {
 // The page buffers of a check and of a print.
 constexpr int kCheckBufferBytes = kCheckBufferSize;
 constexpr int kPrintBufferBytes = kPageBufferSize;
+// The printer's own line spacing, which "行间距" 0 leaves in force (1/6 inch).
+constexpr int kPrinterDefaultLineSpacing = 30;
+// Rows below the rest of a fixed-length form that are surely no part of its sheet.
+constexpr int kFarBelowRows = 10;
 
 std::string Quote(const std::string &gbk) { return "\"" + Utf8(gbk) + "\""; }
 
@@ -478,6 +482,7 @@ private:
         }
         CheckDetailOverlap(invoice, spans);
         CheckSpans(spans);
+        CheckFarBelowTheForm(invoice, schema);
         CheckCommandsUse(invoice);
         CheckCopies(invoice);
         CheckCommandRows(invoice);
@@ -615,6 +620,47 @@ private:
                 (printFails ? " and every print with \"发票打印文件缓冲区不足!\"" : "") +
                 (reserves ? ", with or without a name" : ""));
         return false;
+    }
+
+    // A fixed-length form is as long as its pre-printed sheet, and the page feeds its rows' worth
+    // of paper before the tear: an element far below everything else (a row typed with one digit
+    // too many) runs each copy over the next sheets, which are spoiled. Far means more than twice
+    // the rows the rest of the form reaches, and at least 10 rows more. An element past the page
+    // buffer is told by CheckBelowThePage already.
+    void CheckFarBelowTheForm(const InvoiceTemplate &invoice, const std::vector<SectionSchema> &schema) {
+        if (invoice.invoiceType != 0 || invoice.lineWidth <= 0) return;
+        struct Placed {
+            std::string section;
+            int row;
+            int last;
+        };
+        std::vector<Placed> placed;
+        for (const SectionSchema &section : schema) {
+            if (section.role != SectionRole::Element) continue;
+            const int kind = section.element + 1;
+            const TemplateElement &e = invoice.elements[kind - 1];
+            if (kind == 9 || (kind == 1 && invoice.printCaptions == 0) || (e.col == 0 && e.row == 0)) continue;
+            placed.push_back({section.name, e.row, e.row + std::max<int>(e.lines, 1) - 1});
+        }
+        const DetailArea &d = invoice.details;
+        const int detailsEnd = d.col == 0 && d.row == 0 ? 0 : d.row + d.maxLines;
+        const int checkRows = (kCheckBufferBytes - 1) / (invoice.lineWidth + 2);
+        const int spacing = invoice.lineSpacing > 0 ? invoice.lineSpacing : kPrinterDefaultLineSpacing;
+        for (size_t i = 0; i < placed.size(); ++i) {
+            int rest = detailsEnd;
+            for (size_t j = 0; j < placed.size(); ++j) {
+                if (j != i) rest = std::max(rest, placed[j].last);
+            }
+            const Placed &e = placed[i];
+            if (rest <= 0 || e.last > checkRows || e.row <= 2 * rest || e.row - rest < kFarBelowRows) continue;
+            const int64_t feed = int64_t{e.last} * spacing + invoice.feedBeforeTear;
+            const int64_t usual = int64_t{rest} * spacing + invoice.feedBeforeTear;
+            Add(LineOfSetting(0, e.section, "行"), true,
+                "[" + e.section + "] stands on row " + std::to_string(e.row) + ", far below the rest of the form, "
+                "which ends on row " + std::to_string(rest) + ": each copy then feeds " + std::to_string(feed) +
+                    " motion units where the rest needs " + std::to_string(usual) + ", past the form's length, and "
+                    "spoils the forms after it");
+        }
     }
 
     void CheckDetails(const InvoiceTemplate &invoice) {

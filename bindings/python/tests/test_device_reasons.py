@@ -120,18 +120,32 @@ def test_no_permission_names_the_group_to_join(tmp_path):
         printer.write_bytes(b"")
         os.chown(printer, 0, dialout.gr_gid)
         printer.chmod(0o660)
+        # root's own file, and one whose group may only read: joining the group would not help.
+        private = reachable / "private.prn"
+        private.write_bytes(b"")
+        private.chmod(0o600)
+        readable = reachable / "readable.prn"
+        readable.write_bytes(b"")
+        os.chown(readable, 0, dialout.gr_gid)
+        readable.chmod(0o640)
         script = ("import sys, invoiceprint\n"
-                  "try:\n"
-                  f"    invoiceprint.InvoicePrinter('LPT:{printer}', library='{library}').__enter__()\n"
-                  "except invoiceprint.DeviceError as e:\n"
-                  "    print(e.reason)\n")
+                  f"for device in sys.argv[1:]:\n"
+                  "    try:\n"
+                  f"        invoiceprint.InvoicePrinter(device, library='{library}').__enter__()\n"
+                  "    except invoiceprint.DeviceError as e:\n"
+                  "        print(e.reason)\n")
         run = subprocess.run([setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", sys.executable,
-                              "-c", script], cwd=reachable, env={"PYTHONPATH": str(reachable),
+                              "-c", script, f"LPT:{printer}", f"LPT:{private}", f"LPT:{readable}"], cwd=reachable, env={"PYTHONPATH": str(reachable),
                                                                  "PYTHONDONTWRITEBYTECODE": "1"},
                              capture_output=True, text=True, timeout=60)
         assert run.returncode == 0, run.stderr
-        assert run.stdout == (f"no permission: this user may not open {printer} for reading and writing (owner "
-                              "root, group dialout, mode 0660); members of the group dialout may: sudo usermod "
-                              "-aG dialout \"$USER\", then log in again\n")
+        assert run.stdout.splitlines() == [
+            f"no permission: this user may not open {printer} for reading and writing (owner root, group dialout, "
+            "mode 0660); members of the group dialout may: sudo usermod -aG dialout \"$USER\", then log in again",
+            f"no permission: this user may not open {private} for reading and writing (owner root, group root, "
+            "mode 0600)",
+            f"no permission: this user may not open {readable} for reading and writing (owner root, group dialout, "
+            "mode 0640)",
+        ]
     finally:
         shutil.rmtree(reachable)

@@ -1,6 +1,7 @@
 #include "platform/windows/WindowsDeviceDiagnosis.h"
 
 #include "platform/TcpAddress.h"
+#include "platform/TextEncoding.h"
 #include "platform/windows/WindowsHandle.h"
 
 namespace invoiceprint {
@@ -40,7 +41,9 @@ DeviceDiagnosis DiagnoseWindowsDevice(const std::string &name) {
                         " through a shared printer instead";
         return result;
     }
-    const std::string shown = ShownDevicePath(name, device.path);
+    // Names and the system's messages are in the ANSI code page (936 on a Chinese system); the
+    // reason is UTF-8, as every back end gives it.
+    const std::string shown = GbkToUtf8(ShownDevicePath(name, device.path).c_str());
     const DWORD attributes = ::GetFileAttributesA(device.path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         result.reason = shown + " is a directory, not a device";
@@ -49,7 +52,7 @@ DeviceDiagnosis DiagnoseWindowsDevice(const std::string &name) {
     WindowsHandle handle = OpenExistingUnshared(device.path.c_str());
     if (!handle.Valid()) {
         const DWORD code = ::GetLastError();
-        result.reason = WindowsOpenFailure(shown, serial, code, Env::Default()->ErrorText(code));
+        result.reason = WindowsOpenFailure(shown, serial, code, GbkToUtf8(Env::Default()->ErrorText(code).c_str()));
         result.busy = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_BUSY ||
                       (serial && code == ERROR_ACCESS_DENIED);
         return result;

@@ -11,6 +11,7 @@
 #include "platform/TextEncoding.h"
 #include "platform/windows/WideText.h"
 #include "platform/windows/WindowsSpoolStream.h"
+#include "platform/windows/WindowsDeviceDiagnosis.h"
 #include "platform/windows/WindowsOperatorMessage.h"
 #include "support/JobFixtures.h"
 
@@ -142,6 +143,51 @@ TEST(WindowsEnvTest, StreamIsHeldUnsharedAndEmptiedOnlyOnceHeld) {
     stream.reset();
     EXPECT_EQ(ReadFile(path), "\x1B\x40\r\n");
     EXPECT_FALSE(env->ProbeDevice(dir.File("missing.prn")));
+}
+
+// The Windows back end says why a device does not open in its own terms, from GetLastError.
+TEST(WindowsEnvTest, DiagnosisSaysWhyADeviceDoesNotOpen) {
+    TempDir dir;
+    const std::string path = dir.Write("capture.prn", "");
+    const std::string missing = dir.File("missing.prn");
+    Env *env = Env::Default();
+    EXPECT_EQ(env->DiagnoseDevice("LPT:" + missing).reason, "no such device: " + missing + " does not exist");
+    EXPECT_EQ(env->DiagnoseDevice("COM:" + missing).reason, "no such port: " + missing + " does not exist");
+    EXPECT_EQ(env->DiagnoseDevice("lpt1").reason, "not a device name: the prefix is case-sensitive; write LPT1");
+    EXPECT_EQ(env->DiagnoseDevice("LPT:" + dir.path()).reason, dir.path() + " is a directory, not a device");
+    EXPECT_EQ(env->DiagnoseDevice("COM:" + path).reason,
+              path + " is a regular file, not a serial port (a file is written with LPT:PATH)");
+    EXPECT_EQ(env->DiagnoseDevice("LPT:tcp://127.0.0.1").reason,
+              "network printers are not reached from Windows: print to tcp://127.0.0.1 through a shared printer instead");
+    auto stream = env->OpenStream(path);
+    ASSERT_NE(stream, nullptr);
+    const DeviceDiagnosis held = env->DiagnoseDevice("LPT:" + path);
+    EXPECT_FALSE(held.opens);
+    EXPECT_TRUE(held.busy);
+    EXPECT_EQ(held.reason, "in use: " + path + " is held by another program (close it and try again)");
+    stream.reset();
+    const DeviceDiagnosis free = env->DiagnoseDevice("LPT:" + path);
+    EXPECT_TRUE(free.opens) << free.reason;
+}
+
+TEST(WindowsEnvTest, EachRefusalOfTheSystemHasItsWords) {
+    const struct {
+        DWORD code;
+        bool serial;
+        const char *reason;
+    } cases[] = {
+        {ERROR_FILE_NOT_FOUND, true, "no such port: COM9 does not exist"},
+        {ERROR_PATH_NOT_FOUND, false, "no such device: COM9 does not exist"},
+        {ERROR_SHARING_VIOLATION, false, "in use: COM9 is held by another program (close it and try again)"},
+        {ERROR_ACCESS_DENIED, true, "in use: COM9 is open in another program, or this user may not open it (access denied)"},
+        {ERROR_ACCESS_DENIED, false, "access denied: this user may not open COM9 for writing"},
+        {ERROR_GEN_FAILURE, true, "cannot open COM9: A device attached to the system is not functioning"},
+        {ERROR_GEN_FAILURE, false, "cannot open COM9: error 31"},
+    };
+    for (const auto &c : cases) {
+        const std::string text = c.serial || c.code != ERROR_GEN_FAILURE ? "A device attached to the system is not functioning.\r\n" : "";
+        EXPECT_EQ(WindowsOpenFailure("COM9", c.serial, c.code, text), c.reason) << c.code;
+    }
 }
 
 TEST(WindowsEnvTest, ReadsWholeFilesBelowTheLimit) {
