@@ -85,6 +85,10 @@ TEST_F(ToolSameRulesTest, APreviewThatCannotBeWrittenIsRefusedBeforeAnythingIsSe
         EXPECT_EQ(run.err, "invoice-print print: " + std::string(c.reason) + "\n");
         EXPECT_FALSE(CaptureExists()) << c.preview;
     }
+    // The capture is made before anything is sent, and one that cannot be is refused as well.
+    const auto capture = Run({"print", kInvoice, "--template", kFixed, "--capture", "folder"});
+    EXPECT_EQ(capture.status, 2);
+    EXPECT_EQ(capture.err, "invoice-print print: cannot create the capture folder: Is a directory\n");
     const auto written = Run({"print", kInvoice, "--template", kFixed, "--preview", "folder/page.png"});
     EXPECT_EQ(written.status, 0) << written.err;
     EXPECT_EQ(written.out.substr(written.out.rfind("preview:")), "preview: folder/page.png\n");
