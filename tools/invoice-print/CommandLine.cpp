@@ -88,8 +88,8 @@ const std::vector<CommandInfo> &Commands() {
          "%DEVICE%"},
         {"probe", "", 0, 0, {"--device", "--capture"}, false, "check that the device opens",
          "Says whether the device opens, and if not, why. Nothing on the device changes: a file\n"
-         "is neither created nor emptied, and a FIFO is not opened (that would end its reader's\n"
-         "input).\n"
+         "is neither created nor emptied, and a FIFO whose reader can be seen is not opened (that\n"
+         "would end its reader's input); one without is \"no\", as it is for a print.\n"
          "%DEVICE%"},
         {"status", "", 0, 0, {"--device", "--json"}, false, "ask the printer its state",
          "Asks the printer on a two-way line (serial, network, USB printer port) whether it is\n"
