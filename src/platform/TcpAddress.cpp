@@ -74,4 +74,30 @@ bool ParseHostAndPort(const std::string &rest, uint16_t defaultPort, TcpAddress 
     return true;
 }
 
+std::string TcpConnectFailure(const std::string &path, const PlatformStatus &status, uint64_t timeoutMs, bool refused,
+                              const std::string &systemText) {
+    TcpAddress address;
+    if (!ParseTcpAddress(path, &address)) {
+        return "bad address: " + path + " is not tcp://HOST[:PORT] (HOST an IPv4 address, an IPv6 address in brackets "
+               "or a host name; PORT from 1 to 65535)";
+    }
+    const std::string where = (address.bracketed ? "[" + address.host + "]" : address.host) + ":" +
+                              std::to_string(address.port);
+    switch (status.error) {
+    case PlatformError::InvalidArgument: return "bad address: " + address.host + " in brackets is not an IPv6 address";
+    case PlatformError::NotFound:
+        return "unresolvable: no address is known for the name " + address.host +
+               " (check the name, or give the printer's IP address)";
+    case PlatformError::TimedOut:
+        return "timed out: nobody answered at " + where + " within " + std::to_string(timeoutMs / 1000) +
+               " seconds (is the printer switched on and on this network?)";
+    default: break;
+    }
+    if (refused) {
+        return "refused: " + where + " refused the connection (is it the printer's raw port, " +
+               std::to_string(kRawPrintPort) + " unless its settings say otherwise?)";
+    }
+    return "cannot connect to " + where + ": " + (systemText.empty() ? "error " + std::to_string(status.systemCode) : systemText);
+}
+
 }  // namespace invoiceprint

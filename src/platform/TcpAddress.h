@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Env.h"
+
 namespace invoiceprint {
 
 constexpr uint16_t kRawPrintPort = 9100;
@@ -28,6 +30,14 @@ bool ParseTcpAddress(const std::string &path, TcpAddress *address);
 
 // The "HOST[:PORT]" part alone, by the same rules, with defaultPort when no port is given.
 bool ParseHostAndPort(const std::string &text, uint16_t defaultPort, TcpAddress *address);
+
+// Why a network printer at path ("tcp://...") did not take the connection, in the words every
+// back end gives: a bad address when path does not parse, else from status as a back end's
+// ConnectTcp gives it (InvalidArgument, NotFound, TimedOut after timeoutMs, or the connect's own
+// failure: refused when the system said the connection was refused, else systemText, the
+// system's words for it).
+std::string TcpConnectFailure(const std::string &path, const PlatformStatus &status, uint64_t timeoutMs, bool refused,
+                              const std::string &systemText);
 
 }  // namespace invoiceprint
 

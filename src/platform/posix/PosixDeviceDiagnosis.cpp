@@ -132,40 +132,16 @@ DeviceDiagnosis NoPermission(const std::string &shown, const struct stat &info) 
     return Refused(text);
 }
 
-std::string HostAndPort(const TcpAddress &address) {
-    const std::string host = address.bracketed ? "[" + address.host + "]" : address.host;
-    return host + ":" + std::to_string(address.port);
-}
-
 DeviceDiagnosis DiagnoseNetworkPrinter(const std::string &path) {
+    PlatformStatus status = PlatformStatus::Failed(PlatformError::InvalidArgument);
     TcpAddress address;
-    if (!ParseTcpAddress(path, &address)) {
-        return Refused("bad address: " + path + " is not tcp://HOST[:PORT] (HOST an IPv4 address, an IPv6 address "
-                       "in brackets or a host name; PORT from 1 to 65535)");
-    }
-    PlatformStatus status;
-    if (!TakeTcpFailure(path, &status)) {
+    if (ParseTcpAddress(path, &address) && !TakeTcpFailure(path, &status)) {
         UniqueFd fd;
         status = ConnectTcp(address, kTcpTimeoutMs, &fd);
         if (status.ok()) return DeviceDiagnosis{true, std::string(), std::string()};
     }
-    const std::string where = HostAndPort(address);
-    switch (status.error) {
-    case PlatformError::InvalidArgument:
-        return Refused("bad address: " + address.host + " in brackets is not an IPv6 address");
-    case PlatformError::NotFound:
-        return Refused("unresolvable: no address is known for the name " + address.host +
-                       " (check the name, or give the printer's IP address)");
-    case PlatformError::TimedOut:
-        return Refused("timed out: nobody answered at " + where + " within " + std::to_string(kTcpTimeoutMs / 1000) +
-                       " seconds (is the printer switched on and on this network?)");
-    default: break;
-    }
-    if (status.systemCode == ECONNREFUSED) {
-        return Refused("refused: " + where + " refused the connection (is it the printer's raw port, " +
-                       std::to_string(kRawPrintPort) + " unless its settings say otherwise?)");
-    }
-    return Refused("cannot connect to " + where + ": " + SystemText(static_cast<int>(status.systemCode)));
+    return Refused(TcpConnectFailure(path, status, kTcpTimeoutMs, status.systemCode == ECONNREFUSED,
+                                     SystemText(static_cast<int>(status.systemCode))));
 }
 
 // A FIFO is written only while somebody reads it. A reader that /proc shows is enough to know,

@@ -2,9 +2,24 @@
 
 #include "platform/TcpAddress.h"
 #include "platform/TextEncoding.h"
-#include "platform/windows/WindowsHandle.h"
+#include "platform/windows/WideText.h"
+#include "platform/windows/WindowsDevice.h"
+#include "platform/windows/WindowsSpoolStream.h"
+#include "platform/windows/WindowsTcpStream.h"
 
 namespace invoiceprint {
+
+namespace {
+
+// The system's message without the line end and full stop FormatMessage gives it.
+std::string TrimmedSystemText(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+}  // namespace
 
 std::string WindowsOpenFailure(const std::string &shown, bool serial, DWORD code, const std::string &systemText) {
     switch (code) {
@@ -23,10 +38,7 @@ std::string WindowsOpenFailure(const std::string &shown, bool serial, DWORD code
         return "access denied: this user may not open " + shown + " for writing";
     default: break;
     }
-    std::string text = systemText;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
-        text.pop_back();
-    }
+    const std::string text = TrimmedSystemText(systemText);
     return "cannot open " + shown + ": " + (text.empty() ? "error " + std::to_string(code) : text);
 }
 
@@ -37,19 +49,48 @@ DeviceDiagnosis DiagnoseWindowsDevice(const std::string &name) {
     const ResolvedDevice device = ResolveDeviceName(name);
     const bool serial = device.kind == DeviceSerial;
     if (!serial && IsTcpDevicePath(device.path)) {
-        result.reason = "network printers are not reached from Windows: print to " + device.path +
-                        " through a shared printer instead";
+        PlatformStatus status = PlatformStatus::Failed(PlatformError::InvalidArgument);
+        TcpAddress address;
+        if (ParseTcpAddress(device.path, &address) && !TakeTcpFailure(device.path, &status)) {
+            UniqueSocket socket;
+            status = ConnectTcp(address, kTcpTimeoutMs, &socket);
+            if (status.ok()) {
+                result.opens = true;
+                return result;
+            }
+        }
+        const std::string text = status.systemCode != 0 ? Env::Default()->ErrorText(status.systemCode) : std::string();
+        result.reason = TcpConnectFailure(device.path, status, kTcpTimeoutMs, status.systemCode == WSAECONNREFUSED,
+                                          TrimmedSystemText(GbkToUtf8(text.c_str())));
+        return result;
+    }
+    if (!serial && IsSpoolDevicePath(device.path)) {
+        const std::string printer = GbkToUtf8(device.path.substr(device.path.find(':') + 1).c_str());
+        if (WindowsSpoolStream::Probe(device.path)) {
+            result.opens = true;
+            return result;
+        }
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_INVALID_PRINTER_NAME) {
+            result.reason = "no such printer: the spooler has no printer named \"" + printer + "\"";
+        } else if (code == ERROR_ACCESS_DENIED) {
+            result.reason = "access denied: this user may not print to \"" + printer + "\"";
+        } else {
+            result.reason = "cannot open the printer \"" + printer + "\": " +
+                            TrimmedSystemText(GbkToUtf8(Env::Default()->ErrorText(code).c_str()));
+        }
         return result;
     }
     // Names and the system's messages are in the ANSI code page (936 on a Chinese system); the
     // reason is UTF-8, as every back end gives it.
     const std::string shown = GbkToUtf8(ShownDevicePath(name, device.path).c_str());
-    const DWORD attributes = ::GetFileAttributesA(device.path.c_str());
+    std::wstring wide;
+    const DWORD attributes = GbkPathToWide(device.path, &wide) ? ::GetFileAttributesW(wide.c_str()) : INVALID_FILE_ATTRIBUTES;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         result.reason = shown + " is a directory, not a device";
         return result;
     }
-    WindowsHandle handle = OpenExistingUnshared(device.path.c_str());
+    WindowsHandle handle = OpenExistingUnshared(device.path);
     if (!handle.Valid()) {
         const DWORD code = ::GetLastError();
         result.reason = WindowsOpenFailure(shown, serial, code, GbkToUtf8(Env::Default()->ErrorText(code).c_str()));

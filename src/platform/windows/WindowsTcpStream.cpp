@@ -179,10 +179,20 @@ PlatformStatus ConnectOne(const addrinfo &candidate, uint64_t deadline, UniqueSo
     return PlatformStatus::Ok();
 }
 
+// The last connect's failure on this thread, as GetLastError is kept: the open that failed and
+// the diagnosis that explains it run on the caller's thread one after the other.
+struct TcpFailure {
+    std::string path;
+    PlatformStatus status;
+};
+thread_local TcpFailure lastFailure;
+
 PlatformStatus ConnectPath(const std::string &path, UniqueSocket *s) {
     TcpAddress address;
-    if (!ParseTcpAddress(path, &address)) return PlatformStatus::Failed(PlatformError::InvalidArgument);
-    return ConnectTcp(address, kTcpTimeoutMs, s);
+    const PlatformStatus status = ParseTcpAddress(path, &address) ? ConnectTcp(address, kTcpTimeoutMs, s)
+                                                                  : PlatformStatus::Failed(PlatformError::InvalidArgument);
+    lastFailure = status.ok() ? TcpFailure{} : TcpFailure{path, status};
+    return status;
 }
 
 // The bytes sent and not yet acknowledged, where the system tells (SIO_TCP_INFO): true and
@@ -215,6 +225,13 @@ PlatformStatus ConnectTcp(const TcpAddress &address, uint64_t timeoutMs, UniqueS
         if (status.ok() || status.error == PlatformError::TimedOut) return status;
     }
     return status;
+}
+
+bool TakeTcpFailure(const std::string &path, PlatformStatus *status) {
+    if (lastFailure.status.ok() || lastFailure.path != path) return false;
+    *status = lastFailure.status;
+    lastFailure = TcpFailure{};
+    return true;
 }
 
 std::unique_ptr<ByteStream> WindowsTcpStream::Open(const std::string &path) {

@@ -60,6 +60,11 @@ private:
 // connection is Other).
 PlatformStatus ConnectTcp(const TcpAddress &address, uint64_t timeoutMs, UniqueSocket *socket);
 
+// The failure of the last connect to path on this thread, taken (so asked twice it is there
+// once): true and *status when the last Open or Probe of exactly that path failed, so that the
+// diagnosis of a failed open does not wait for a silent printer a second time.
+bool TakeTcpFailure(const std::string &path, PlatformStatus *status);
+
 constexpr uint64_t kTcpTimeoutMs = 5000;
 constexpr uint64_t kTcpTimeoutPerByteMs = 10;
 

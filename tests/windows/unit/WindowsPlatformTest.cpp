@@ -157,8 +157,9 @@ TEST(WindowsEnvTest, DiagnosisSaysWhyADeviceDoesNotOpen) {
     EXPECT_EQ(env->DiagnoseDevice("LPT:" + dir.path()).reason, dir.path() + " is a directory, not a device");
     EXPECT_EQ(env->DiagnoseDevice("COM:" + path).reason,
               path + " is a regular file, not a serial port (a file is written with LPT:PATH)");
-    EXPECT_EQ(env->DiagnoseDevice("LPT:tcp://127.0.0.1").reason,
-              "network printers are not reached from Windows: print to tcp://127.0.0.1 through a shared printer instead");
+    EXPECT_EQ(env->DiagnoseDevice("LPT:tcp://[1:2:3]").reason, "bad address: 1:2:3 in brackets is not an IPv6 address");
+    EXPECT_EQ(env->DiagnoseDevice("LPT:spool:ip-no-such-printer").reason,
+              "no such printer: the spooler has no printer named \"ip-no-such-printer\"");
     auto stream = env->OpenStream(path);
     ASSERT_NE(stream, nullptr);
     const DeviceDiagnosis held = env->DiagnoseDevice("LPT:" + path);
