@@ -170,8 +170,7 @@ IP_EXPORT const char *invoiceprint_get_device_error_text(invoiceprint_printer *p
 }
 
 IP_EXPORT const char *invoiceprint_get_device_error_text_utf8(invoiceprint_printer *printer) {
-    // The engine keeps the text in UTF-8 already; it lives until the printer's next open.
-    return printer != nullptr ? printer->object->Engine().DeviceErrorText().c_str() : "";
+    return printer != nullptr ? printer->object->DeviceErrorTextUtf8() : "";
 }
 
 IP_EXPORT const char *invoiceprint_get_template_filter(invoiceprint_printer *printer) {

@@ -1,6 +1,6 @@
 // Why a device did not open, for C++ hosts: the exported InvoicePrintGetDeviceErrorText beside
-// CreateInvoicePrint, and the object's GBK form of the engine's text that it and the C interface
-// return.
+// CreateInvoicePrint, and the object's copy of the engine's text, in GBK and UTF-8, that it and
+// the C interface return.
 #include <algorithm>
 
 #include "api/InvoicePrintObject.h"
@@ -36,9 +36,21 @@ std::string Utf8ToGbkLossy(const std::string &utf8) {
 
 }  // namespace
 
+void CInvoicePrint::KeepDeviceError() {
+    std::string gbk = Utf8ToGbkLossy(engine->DeviceErrorText());
+    const std::lock_guard<std::mutex> hold(deviceErrorLock);
+    deviceErrorUtf8 = engine->DeviceErrorText();
+    deviceErrorGbk = std::move(gbk);
+}
+
 const char *CInvoicePrint::DeviceErrorText() {
-    deviceErrorGbk = Utf8ToGbkLossy(engine->DeviceErrorText());
+    const std::lock_guard<std::mutex> hold(deviceErrorLock);
     return deviceErrorGbk.c_str();
+}
+
+const char *CInvoicePrint::DeviceErrorTextUtf8() {
+    const std::lock_guard<std::mutex> hold(deviceErrorLock);
+    return deviceErrorUtf8.c_str();
 }
 
 }  // namespace invoiceprint

@@ -79,11 +79,19 @@ int CInvoicePrint::RunCommand(int code, intptr_t param1, int param2) {
         requestedDeviceName = name != nullptr ? name : "";
         return 1;
     }
-    case InvoicePrintOpenDevice: return engine->OpenDevice(requestedDeviceName);
+    case InvoicePrintOpenDevice: {
+        const int opened = engine->OpenDevice(requestedDeviceName);
+        KeepDeviceError();
+        return opened;
+    }
     case InvoicePrintCloseDevice: engine->CloseDevice(); return 1;
     case InvoicePrintIsOpen: return engine->IsOpen();
     case InvoicePrintInitializePrinter: return engine->InitializePrinter();
-    case InvoicePrintProbeDevice: return engine->ProbeDevice();
+    case InvoicePrintProbeDevice: {
+        const int usable = engine->ProbeDevice();
+        KeepDeviceError();
+        return usable;
+    }
     case InvoicePrintPrintLineRepeated: return engine->PrintLineRepeated(TextParam(param1), param2);
     case InvoicePrintIsTemplateLoaded: return engine->IsTemplateLoaded();
     case InvoicePrintLoadTemplate: return engine->LoadTemplate(TextParam(param1));

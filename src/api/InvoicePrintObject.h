@@ -15,7 +15,7 @@
 //   3. the check-item table's lock (CheckItemTable.h), for a check, from the reset of the table
 //      to the last mark.
 //   4. the document lock (DocumentRegistry.h), only while the document is read into its holder.
-// Leaves, taken alone: the error pair's lock, the handler registry's. A host's handler or hook
+// Leaves, taken alone: the error pair's lock, the device reason's, the handler registry's. A host's handler or hook
 // runs while 1 and 2 are held; from inside it the library refuses a command, a check, a print
 // and a release (InsideHostHandler), since they would wait for the locks its own print holds.
 //
@@ -80,9 +80,11 @@ public:
     int ConfirmModeSet();
     int LastJobOutcome();
     int QueryStatus(PrinterState *state);
-    // Why the last open or probe of the device failed (CBillPrinter::DeviceErrorText), in GBK; a
-    // character GBK has no code for shows as '?'. Valid until the next open, probe or Release.
+    // Why the last open or probe of the device failed (CBillPrinter::DeviceErrorText), in GBK (a
+    // character GBK has no code for shows as '?') and in UTF-8. Valid until the next open, probe
+    // or Release.
     const char *DeviceErrorText();
+    const char *DeviceErrorTextUtf8();
     // Sets the error pair; a null text stores an empty one.
     void SetError(int code, const char *text);
 
@@ -108,7 +110,12 @@ private:
     std::unique_ptr<CBillPrinter> engine;
     std::string errorText;
     int32_t errorCode = 0;
-    std::string deviceErrorGbk;  // the GBK form DeviceErrorText last gave
+    // The engine's reason, copied after each open and probe under a lock of its own, which is
+    // taken alone: another thread, or a handler while this object prints, may read it.
+    void KeepDeviceError();
+    std::mutex deviceErrorLock;
+    std::string deviceErrorUtf8;
+    std::string deviceErrorGbk;
 };
 
 template <typename Job>
