@@ -15,9 +15,10 @@
 //   3. the check-item table's lock (CheckItemTable.h), for a check, from the reset of the table
 //      to the last mark.
 //   4. the document lock (DocumentRegistry.h), only while the document is read into its holder.
-// Leaves, taken alone: the error pair's lock, the device reason's, the handler registry's. A host's handler or hook
-// runs while 1 and 2 are held; from inside it the library refuses a command, a check, a print
-// and a release (InsideHostHandler), since they would wait for the locks its own print holds.
+// Leaves, taken alone: the error pair's lock, the device reason's, the handler registry's. A
+// host's handler or hook runs while 1 and 2 are held; from inside it the library refuses a
+// command, a check, a print and a release (InsideHostHandler), since they would wait for the
+// locks its own print holds.
 //
 // The operations live by subject: InvoicePrintObject.cpp (errors, lifetime, commands),
 // CreateOperations.cpp (the three document factories), CheckAndPrintOperations.cpp (check and
