@@ -152,8 +152,11 @@ TEST_P(ToolConfirmation, JsonSaysConfirmedOrNot) {
         AnsweringPrinter printer(GetParam(), c.first);
         const ToolRun run = RunTool(dir.path(), PrintArgs(printer.device(), {"--json"}));
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, std::string("{\"printed\":true,\"confirmed\":") + (c.second ? "true" : "false") +
-                               ",\"invoices\":[],\"device\":\"" + printer.device() + "\"}\n");
+        const std::string confirmed = c.second ? "true" : "false";
+        EXPECT_EQ(run.out, "{\"printed\":true,\"confirmed\":" + confirmed +
+                               ",\"invoices\":[{\"number\":\"00012345\",\"firstItem\":1,\"lastItem\":3,"
+                               "\"total\":\"136.50\",\"confirmed\":" + confirmed + "}],\"device\":\"" +
+                               printer.device() + "\"}\n");
     }
 }
 
@@ -213,14 +216,14 @@ TEST(ToolConfirmationChoice, RefusedValuesAndTheFileDevice) {
         const ToolRun run = RunTool(dir.path(), {"print", SourcePath("examples/invoice.json"), "--template",
                                                  SourcePath("examples/invoice-fixed.ini"), "--confirm", bad});
         EXPECT_EQ(run.status, 2) << bad;
-        EXPECT_EQ(run.err, std::string("invoice-print: --confirm must be auto, on or off, not \"") + bad + "\"\n");
+        EXPECT_EQ(run.err, std::string("invoice-print print: --confirm must be auto, on or off, not \"") + bad + "\"\n");
     }
     const ToolRun feed = RunTool(dir.path(), {"feed", "1", "--confirm", "on"});
     EXPECT_EQ(feed.status, 2);
-    EXPECT_EQ(feed.err, "invoice-print: feed does not take --confirm\n");
+    EXPECT_EQ(feed.err, "invoice-print feed: feed does not take --confirm\n");
     const ToolRun status = RunTool(dir.path(), {"status"});
     EXPECT_EQ(status.status, 2);
-    EXPECT_EQ(status.err, "invoice-print: status needs --device NAME: a capture file cannot answer\n");
+    EXPECT_EQ(status.err, "invoice-print status: status needs --device NAME: a capture file cannot answer\n");
     // The capture file keeps the bytes a job always had and the job is printed into it; with on
     // it is refused, since a file cannot answer.
     const ToolRun capture = RunTool(dir.path(), {"print", SourcePath("examples/invoice.json"), "--template",

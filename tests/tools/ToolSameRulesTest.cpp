@@ -112,12 +112,12 @@ TEST_F(ToolSameRulesTest, JsonOfADocumentThatIsNotUtf8IsStillJson) {
 TEST_F(ToolSameRulesTest, SummaryAndAPlainPrintSayWhatTheyPrintedAsJson) {
     const auto summary = Run({"summary", SourcePath("examples/summary.json"), "--template", kFixed, "--json"});
     EXPECT_EQ(summary.status, 0) << summary.err;
-    EXPECT_EQ(summary.out, R"({"printed":true,"capture":"out/capture.prn","bytes":)" +
+    EXPECT_EQ(summary.out, R"({"printed":true,"confirmed":false,"capture":"out/capture.prn","bytes":)" +
                                std::to_string(ReadFile(dir_.File("out/capture.prn")).size()) + "}\n");
     const auto print = Run({"print", kInvoice, "--template", kFixed, "--json"});
     EXPECT_EQ(print.status, 0) << print.err;
     const Json answer = Json::parse(print.out);
-    EXPECT_EQ(answer["invoices"].dump(), R"([{"number":"00012345","firstItem":1,"lastItem":3,"total":"136.50"}])");
+    EXPECT_EQ(answer["invoices"].dump(), R"([{"number":"00012345","firstItem":1,"lastItem":3,"total":"136.50","confirmed":false}])");
 }
 
 TEST_F(ToolSameRulesTest, UsageErrorsNameTheCommand) {
