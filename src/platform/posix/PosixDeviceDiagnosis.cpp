@@ -17,7 +17,9 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/CupsAddress.h"
 #include "platform/TcpAddress.h"
+#include "platform/posix/PosixCupsQueue.h"
 #include "platform/posix/PosixDevice.h"
 #include "platform/posix/PosixTcpStream.h"
 #include "platform/posix/UniqueFd.h"
@@ -175,6 +177,12 @@ DeviceDiagnosis DiagnosePosixDevice(const std::string &name) {
     const std::string &path = device.path;
     const bool serial = device.kind == DeviceSerial;
     if (!serial && IsTcpDevicePath(path)) return DiagnoseNetworkPrinter(path);
+    if (!serial && IsCupsDevicePath(path)) {
+        // The print queue's own check says why in words.
+        std::string reason;
+        if (CheckCupsQueue(path, &reason).ok()) return DeviceDiagnosis{true, std::string(), std::string()};
+        return Refused(reason.empty() ? "the print queue " + path + " does not take jobs" : reason);
+    }
     const std::string shown = ShownDevicePath(name, path);
 
     struct stat info;
