@@ -9,7 +9,10 @@ slave's line settings after each read ("ispeed ospeed iflag oflag cflag lflag", 
   capture   reads everything;
   holdoff   after AFTER bytes turns output flow control on at the slave and sends XOFF, as a
             printer with a full buffer does: the writer's bytes stay in the line;
-  unplug    after AFTER bytes closes the master, as when the cable is pulled.
+  unplug    after AFTER bytes closes the master, as when the cable is pulled;
+  answer    reads everything and answers the status questions as a healthy printer does: 0x12
+            (online, no cause, no error, paper there) to each real-time DLE EOT n, 0x00 (paper
+            there) to each GS r 1 when it reaches it in the input.
 Runs until it is killed."""
 import os
 import select
@@ -29,6 +32,7 @@ def main():
         f.write(name)
     os.rename(base + ".tty.tmp", base + ".tty")
     received = 0
+    pending = b""
     faulted = False
     out = open(base + ".bin", "wb", buffering=0)
     while True:
@@ -55,6 +59,22 @@ def main():
             continue
         out.write(data)
         received += len(data)
+        if role == "answer":
+            pending += data
+            answers = b""
+            i = 0
+            while i + 2 < len(pending):
+                if pending[i] == 0x10 and pending[i + 1] == 0x04:
+                    answers += b"\x12"
+                    i += 3
+                elif pending[i:i + 3] == b"\x1d\x72\x01":
+                    answers += b"\x00"
+                    i += 3
+                else:
+                    i += 1
+            pending = pending[i:]
+            if answers:
+                os.write(master, answers)
         a = termios.tcgetattr(slave)
         with open(base + ".termios.tmp", "w") as f:
             f.write("%d %d %d %d %d %d" % (a[4], a[5], a[0], a[1], a[2], a[3]))

@@ -64,8 +64,9 @@ for locale in en_US zh_CN; do
 done
 
 # The lines the end-to-end tests use (tests/windows/e2e/DllEndToEndTest.cpp): COM5 a healthy
-# printer, COM6 one that stops reading after 200 bytes, COM7 one that is unplugged after 300.
-declare -A roles=([COM5]="capture 0" [COM6]="holdoff 200" [COM7]="unplug 300")
+# printer, COM6 one that stops reading after 200 bytes, COM7 one that is unplugged after 300;
+# COM8 a printer that answers status questions (tests/windows/capi/DllCInterfaceTest.cpp).
+declare -A roles=([COM5]="capture 0" [COM6]="holdoff 200" [COM7]="unplug 300" [COM8]="answer 0")
 for port in "${!roles[@]}"; do
     read -r role after <<<"${roles[$port]}"
     setsid python3 "$here/pty-line.py" "$lines/line-$port" "$role" "$after" </dev/null >>"$log" 2>&1 &

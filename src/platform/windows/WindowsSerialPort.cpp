@@ -77,6 +77,28 @@ PlatformStatus WindowsSerialPort::Drain() {
     return PlatformStatus::Ok();
 }
 
+PlatformStatus WindowsSerialPort::Read(void *data, uint32_t count, uint32_t timeoutMs, uint32_t *got) {
+    *got = 0;
+    if (count == 0) return PlatformStatus::Ok();
+    // MAXDWORD, MAXDWORD, constant: the read returns at once with the bytes already there, else
+    // with the first that comes within the constant, else empty. A zero bound asks only what is
+    // there: MAXDWORD, 0, 0.
+    COMMTIMEOUTS reading = ToCommTimeouts(timeouts_);
+    reading.ReadIntervalTimeout = MAXDWORD;
+    reading.ReadTotalTimeoutMultiplier = timeoutMs == 0 ? 0 : MAXDWORD;
+    reading.ReadTotalTimeoutConstant = timeoutMs == MAXDWORD ? MAXDWORD - 1 : timeoutMs;
+    if (!::SetCommTimeouts(handle_.Get(), &reading)) return StatusFromLastError();
+    DWORD n = 0;
+    const BOOL ok = ::ReadFile(handle_.Get(), data, count, &n, nullptr);
+    const PlatformStatus status = ok ? PlatformStatus::Ok() : StatusFromLastError();
+    COMMTIMEOUTS writing = ToCommTimeouts(timeouts_);
+    const bool restored = ::SetCommTimeouts(handle_.Get(), &writing) != FALSE;
+    if (!status.ok()) return status;
+    if (!restored) return StatusFromLastError();
+    *got = n;
+    return n > 0 ? PlatformStatus::Ok() : PlatformStatus::Failed(PlatformError::TimedOut);
+}
+
 PlatformStatus WindowsSerialPort::ClearReceiveBuffer() {
     return ::PurgeComm(handle_.Get(), PURGE_RXCLEAR) ? PlatformStatus::Ok() : StatusFromLastError();
 }

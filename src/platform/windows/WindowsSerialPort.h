@@ -29,6 +29,9 @@ public:
     PlatformStatus ClearReceiveBuffer() override;   // PurgeComm(PURGE_RXCLEAR)
     // PurgeComm(PURGE_TXCLEAR) when the driver's output queue holds anything.
     PlatformStatus ClearTransmitBuffer() override;
+    // One ReadFile under read time-outs of its own (what has arrived at once, else the first byte
+    // within timeoutMs), the port's time-outs set back after it.
+    PlatformStatus Read(void *data, uint32_t count, uint32_t timeoutMs, uint32_t *got) override;
 
 private:
     explicit WindowsSerialPort(WindowsHandle handle) : handle_(std::move(handle)) {}

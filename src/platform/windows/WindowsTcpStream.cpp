@@ -282,6 +282,34 @@ size_t WindowsTcpStream::Write(const void *data, size_t count) {
     return written;
 }
 
+PlatformStatus WindowsTcpStream::Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) {
+    *got = 0;
+    if (count == 0) return PlatformStatus::Ok();
+    const uint64_t deadline = MonotonicMs() + timeoutMs;
+    for (;;) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket_.Get(), &readable);
+        const DWORD left = RemainingMs(deadline);
+        timeval wait{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
+        const int ready = ::select(0, &readable, nullptr, nullptr, &wait);
+        if (ready < 0) return StatusFromSocketError(::WSAGetLastError());
+        if (ready == 0) return PlatformStatus::Failed(PlatformError::TimedOut);
+        const int want = static_cast<int>(std::min<size_t>(count, 1u << 30));
+        const int n = ::recv(socket_.Get(), static_cast<char *>(data), want, 0);
+        if (n > 0) {
+            *got = static_cast<size_t>(n);
+            return PlatformStatus::Ok();
+        }
+        if (n == 0) return PlatformStatus::Failed(PlatformError::DeviceGone);  // the printer closed its side
+        const int error = ::WSAGetLastError();
+        if (error == WSAECONNRESET || error == WSAECONNABORTED)
+            return PlatformStatus::Failed(PlatformError::DeviceGone, static_cast<uint32_t>(error));
+        if (error != WSAEWOULDBLOCK) return StatusFromSocketError(error);
+        if (RemainingMs(deadline) == 0) return PlatformStatus::Failed(PlatformError::TimedOut);
+    }
+}
+
 bool WindowsTcpStream::Flush() {
     const uint64_t deadline = MonotonicMs() + kTcpTimeoutMs + kTcpTimeoutPerByteMs * unflushed_;
     DWORD pollMs = kFlushFirstPollMs;

@@ -81,6 +81,9 @@ public:
 
     size_t Write(const void *data, size_t count) override;
     bool Flush() override;
+    // The printer's answers on the same connection, the first byte waited for within timeoutMs;
+    // DeviceGone once the printer closed or reset it.
+    PlatformStatus Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) override;
 
 private:
     explicit WindowsTcpStream(UniqueSocket socket) : socket_(std::move(socket)) {}

@@ -4,11 +4,14 @@
 // Chinese folder given as GBK and as UTF-8. The case CodePages runs twice under Wine, with the
 // system code page 1252 and 936 (IP_EXPECT_ACP names the one the run was given); the paths must
 // open the same way under both.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/GoldenDocuments.h"
@@ -293,6 +296,106 @@ TEST_F(DllCInterface, ChinesePathsOpenOnEveryCodePage) {
     EXPECT_EQ(p.Load(Gbk(folderUtf8) + "\\\xB7.ini"), 0);
     EXPECT_EQ(p.Load(templateUtf8), 0);
     EXPECT_EQ(p.Open("LPT:" + folderUtf8 + "\\\xF0\x9F\x98\x80.prn", true), 0);
+}
+
+// A network printer on loopback that answers the status questions as a healthy printer does
+// (0x12 to each DLE EOT n, 0x00 to each GS r 1 once it reaches it) and keeps what it read.
+class AnsweringNetworkPrinter {
+public:
+    AnsweringNetworkPrinter() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        int length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        listen(listener_, 4);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~AnsweringNetworkPrinter() {
+        closesocket(listener_);
+        thread_.join();
+        WSACleanup();
+    }
+    std::string Device() const { return "LPT:tcp://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void Serve() {
+        for (;;) {
+            SOCKET client = accept(listener_, nullptr, nullptr);
+            if (client == INVALID_SOCKET) return;
+            std::string pending;
+            char buffer[4096];
+            int n;
+            while ((n = recv(client, buffer, sizeof buffer, 0)) > 0) {
+                pending.append(buffer, static_cast<size_t>(n));
+                std::string answers;
+                size_t i = 0;
+                for (; i + 2 < pending.size(); ++i) {
+                    if (pending[i] == '\x10' && pending[i + 1] == '\x04') {
+                        answers += '\x12';
+                        i += 2;
+                    } else if (pending.compare(i, 3, "\x1D\x72\x01") == 0) {
+                        answers += '\0';
+                        i += 2;
+                    }
+                }
+                pending.erase(0, i);
+                if (!answers.empty()) send(client, answers.data(), static_cast<int>(answers.size()), 0);
+            }
+            closesocket(client);
+        }
+    }
+
+    SOCKET listener_ = INVALID_SOCKET;
+    unsigned short port_ = 0;
+    std::thread thread_;
+};
+
+// The printer's answers read back through the Win32 back end: a serial printer on COM8 (a
+// pseudo-terminal whose end answers, pty-line.py) and a network printer on loopback confirm every
+// copy and report their state; a file, which has no way back, is sent but not confirmed with
+// AUTO, and fails with ON before a byte of the job.
+TEST_F(DllCInterface, PrinterAnswersOnSerialAndNetworkConfirmTheJob) {
+    AnsweringNetworkPrinter network;
+    for (const std::string &device : {std::string("COM8"), network.Device()}) {
+        Printer p;
+        ASSERT_EQ(p.Load(templatePath), 1);
+        ASSERT_EQ(p.Open(device), 1) << device;
+        invoiceprint_status status{};
+        ASSERT_EQ(invoiceprint_query_status(p.get(), &status), 1) << device;
+        EXPECT_EQ(status.online, 1) << device;
+        EXPECT_EQ(status.paper_out + status.paper_near_end + status.cover_open + status.error, 0) << device;
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(status.raw), 4), "\x12\x12\x12\x12") << device;
+        ASSERT_EQ(invoiceprint_set_confirmation(p.get(), INVOICEPRINT_CONFIRM_ON), 1);
+        EXPECT_EQ(p.PrintInvoice(true), 1) << device;
+        EXPECT_EQ(invoiceprint_get_job_outcome(p.get()), INVOICEPRINT_JOB_CONFIRMED) << device;
+        EXPECT_TRUE(messages.empty()) << device;
+    }
+
+    Printer p;
+    ASSERT_EQ(p.Load(templatePath), 1);
+    const std::string capture = dir.Write("unconfirmed.prn", "");
+    ASSERT_EQ(p.Open("LPT:" + capture), 1);
+    invoiceprint_status status{};
+    status.online = 1;
+    EXPECT_EQ(invoiceprint_query_status(p.get(), &status), 0);
+    EXPECT_EQ(status.online, 0);
+    ASSERT_EQ(invoiceprint_set_confirmation(p.get(), INVOICEPRINT_CONFIRM_AUTO), 1);
+    EXPECT_EQ(p.PrintInvoice(true), 1);
+    EXPECT_EQ(invoiceprint_get_job_outcome(p.get()), INVOICEPRINT_JOB_SENT);
+    EXPECT_TRUE(ReadFile(capture) == Golden("invoice-three-copies.prn"));
+    invoiceprint_set_operator_message_handler_utf8(Record, nullptr);
+    ASSERT_EQ(invoiceprint_set_confirmation(p.get(), INVOICEPRINT_CONFIRM_ON), 1);
+    const size_t before = ReadFile(capture).size();
+    EXPECT_EQ(p.PrintInvoice(true), 0);
+    EXPECT_EQ(invoiceprint_get_job_outcome(p.get()), INVOICEPRINT_JOB_FAILED);
+    EXPECT_EQ(ReadFile(capture).size(), before) << "a byte of the job was sent";
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 }  // namespace
