@@ -1,51 +1,29 @@
 #include "TextCodec.h"
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <vector>
+
+#include "platform/posix/IconvConverter.h"
 
 namespace invoiceprint {
 namespace {
 
-// Owns one iconv descriptor.
+// The library's converter, for whole strings.
 class Converter {
 public:
-    Converter(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (Valid()) iconv_close(cd_);
-    }
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
+    Converter(const char *to, const char *from) : converter_(to, from) {}
 
-    bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    bool Valid() const { return converter_.Valid(); }
 
-    // Converts as much of in as it can. Returns the number of input bytes consumed; *stopErrno
-    // is 0 when all of it was converted, else the errno of the stop (EILSEQ, EINVAL).
+    // Converts as much of in as it can into *out (replaced). Returns the number of input bytes
+    // consumed; *stopErrno is 0 when all of it was converted, else the errno of the stop.
     size_t Convert(const std::string &in, std::string *out, int *stopErrno) {
         out->clear();
-        *stopErrno = 0;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char *inPtr = const_cast<char *>(in.data());
-        size_t inLeft = in.size();
-        std::vector<char> chunk(256);
-        while (inLeft > 0) {
-            char *outPtr = chunk.data();
-            size_t outLeft = chunk.size();
-            size_t result = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
-            const int saved = errno;
-            out->append(chunk.data(), chunk.size() - outLeft);
-            if (result != static_cast<size_t>(-1)) continue;
-            if (saved == E2BIG) continue;
-            *stopErrno = saved;
-            break;
-        }
-        return in.size() - inLeft;
+        return converter_.Convert(in.data(), in.size(), out, stopErrno);
     }
 
 private:
-    iconv_t cd_;
+    CIconvConverter converter_;
 };
 
 std::string Utf8Character(const std::string &text, size_t at) {

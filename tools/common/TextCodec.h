@@ -1,6 +1,6 @@
-// Conversions between the terminal's UTF-8 and the library's GBK (code page 936), through iconv:
-// the one converter of the tools (invoice-print and the virtual printer). Each thread keeps one
-// descriptor per direction, so converting a page character by character stays cheap.
+// Conversions between the terminal's UTF-8 and the library's GBK (code page 936) for the tools
+// (invoice-print and the virtual printer), on the library's one iconv converter. Each thread
+// keeps one converter per direction, so converting a page character by character stays cheap.
 #ifndef INVOICEPRINT_TOOLS_COMMON_TEXTCODEC_H
 #define INVOICEPRINT_TOOLS_COMMON_TEXTCODEC_H
 
