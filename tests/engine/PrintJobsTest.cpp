@@ -10,6 +10,7 @@
 
 #include "common/GbkLiterals.h"
 #include "engine/BillPrinter.h"
+#include "engine/JobPacing.h"
 #include "layout/PageModel.h"
 #include "support/RecordingEnv.h"
 #include "support/JobFixtures.h"
@@ -23,6 +24,21 @@ using jobfixtures::Hex;
 using jobfixtures::ReadFile;
 using jobfixtures::TempDir;
 using jobfixtures::Utf8;
+
+// The copies a job prints, as the engine and the tool's progress bar both count them: a single
+// copy is one page whatever the template says, else the template's count within 0..3.
+TEST(JobPacing, CopiesPrintedByMode) {
+    struct Case { int copyCount; int copyMode; int pages; };
+    const Case cases[] = {
+        {-1, 1, 0}, {0, 1, 0}, {1, 1, 1}, {3, 1, 3}, {4, 1, 3}, {99, 3, 3},
+        {0, 2, 1}, {5, 2, 1}, {-1, 2, 1},
+    };
+    for (const Case &c : cases) {
+        InvoiceTemplate invoice{};
+        invoice.copyCount = c.copyCount;
+        EXPECT_EQ(InvoiceCopiesPrinted(invoice, c.copyMode), c.pages) << c.copyCount << " copies, mode " << c.copyMode;
+    }
+}
 
 const std::string kPreamble("\x1C\x53\x00\x00\x1B\x33\x18\x1B\x21\x01", 10);
 const std::string kCut("\x1D\x56\x42\x1E", 4);
