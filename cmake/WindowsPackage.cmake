@@ -8,6 +8,7 @@ install(TARGETS invoiceprint RUNTIME DESTINATION . LIBRARY DESTINATION . ARCHIVE
 install(FILES ${IP_MSVC_IMPORT_LIB} ${IP_DEF_FILE} DESTINATION lib)
 install(TARGETS minimal_host invoice_host RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/include/invoiceprint/InvoicePrint.h
+  ${PROJECT_SOURCE_DIR}/include/invoiceprint/InvoicePrintRules.h
   ${PROJECT_SOURCE_DIR}/include/invoiceprint/invoiceprint.h DESTINATION include/invoiceprint)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README-Windows.txt DESTINATION .)
 file(GLOB IP_EXAMPLE_FILES ${PROJECT_SOURCE_DIR}/examples/*.ini ${PROJECT_SOURCE_DIR}/examples/*.json)

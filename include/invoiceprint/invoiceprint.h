@@ -293,6 +293,96 @@ void INVOICEPRINT_CALL invoiceprint_set_progress_handler(invoiceprint_progress_h
  * and the template while it runs: a handler must not wait for another thread that uses that
  * printer or loads a template. */
 
+/* --- Document rules ------------------------------------------------------------------------ */
+
+/* invoiceprint_document_set_value and invoiceprint_row_set_value store what they are given, and
+ * the library reads it leniently (an amount stops at its first other character, a date is taken
+ * digit by digit). A rules handle gives the strict reading beside them: each value held to the
+ * accepted forms of its key, rewritten to the text the library reads, the rest refused with a
+ * one-line reason naming the key, the row and the accepted form; and a validation of a whole
+ * document against the loaded template that keeps every finding (errors: what would print a
+ * wrong tax invoice; warnings: a text printed in part, a value printed as written that is
+ * probably not meant). The C++ form is IInvoicePrintRules (InvoicePrintRules.h); the rules,
+ * kinds and relax bits are the same. A rules handle is used on one thread at a time; the texts
+ * it returns stay valid until its next check, set, validation or release. */
+typedef struct invoiceprint_rules invoiceprint_rules;
+
+/* Document kinds. */
+enum {
+    INVOICEPRINT_INVOICE_DOCUMENT = 0,
+    INVOICEPRINT_CHECK_DOCUMENT = 1,
+    INVOICEPRINT_SUMMARY_DOCUMENT = 2
+};
+
+/* Rules of the validation a host may relax, for forms printed so on purpose (a relaxed error is
+ * kept as a warning); the names are what invoiceprint_rules_finding_rule gives. */
+enum {
+    INVOICEPRINT_ALLOW_EMPTY = 1,          /* "empty": no items or no number; a summary of nothing */
+    INVOICEPRINT_ALLOW_NO_ISSUE_DATE = 2,  /* "no-date": no 开票日期 (a summary: no period) */
+    INVOICEPRINT_ALLOW_NO_FISCAL_CODE = 4, /* "no-fiscal-code": no 税控码 */
+    INVOICEPRINT_ALLOW_NO_MACHINE_NO = 8,  /* "no-machine-no": no 机器号码 */
+    INVOICEPRINT_ALLOW_TOTAL_MISMATCH = 16 /* "total": a 合计小写 other than the sum of the items */
+};
+
+/* A new rules handle, or null when it cannot be made. End it with invoiceprint_rules_release
+ * (null does nothing); a released handle must not be used again. */
+invoiceprint_rules *invoiceprint_rules_create(void);
+void invoiceprint_rules_release(invoiceprint_rules *rules);
+
+/* The rule of key for value at row (0 the document's values, N row N) of a document of kind:
+ * 1 accepted, 2 accepted with a warning, 0 refused; -1 for a null handle or text, a kind outside
+ * 0..2 or a negative row. A key without a rule is accepted unchanged. The _utf8 form refuses (0)
+ * a text that GBK cannot hold. */
+int invoiceprint_rules_check_value(invoiceprint_rules *rules, int kind, int row, const char *key, const char *value);
+int invoiceprint_rules_check_value_utf8(invoiceprint_rules *rules, int kind, int row, const char *key,
+                                        const char *value);
+
+/* The last check's value in the form the library reads ("2024-03-15 09:30" gives "202403150930";
+ * a refused value is given as it was), and its reason: the refusal or the warning, "" when none.
+ * "" for a null handle. */
+const char *invoiceprint_rules_value(invoiceprint_rules *rules);
+const char *invoiceprint_rules_value_utf8(invoiceprint_rules *rules);
+const char *invoiceprint_rules_reason(invoiceprint_rules *rules);
+const char *invoiceprint_rules_reason_utf8(invoiceprint_rules *rules);
+
+/* The check, then, unless refused, invoiceprint_document_set_value of the accepted form: 1
+ * stored, 2 stored with a warning, 0 refused (nothing stored; the reason says why); -1 as the
+ * check, and for a null or released document. */
+int invoiceprint_rules_set_value(invoiceprint_rules *rules, invoiceprint_document *document, int kind,
+                                 const char *key, const char *value);
+int invoiceprint_rules_set_value_utf8(invoiceprint_rules *rules, invoiceprint_document *document, int kind,
+                                      const char *key, const char *value);
+
+/* The same for a row not yet added; row_number (1, 2, ...) is its place in the document, named in
+ * the reason. -1 also for a null row or a row_number below 1. */
+int invoiceprint_rules_set_row_value(invoiceprint_rules *rules, invoiceprint_row *row, int row_number, int kind,
+                                     const char *key, const char *value);
+int invoiceprint_rules_set_row_value_utf8(invoiceprint_rules *rules, invoiceprint_row *row, int row_number, int kind,
+                                          const char *key, const char *value);
+
+/* Validates the document as kind against the template the printer has loaded (without one, the
+ * fit of the printed fields is not checked, and for an invoice a warning says so); relax is a
+ * set of INVOICEPRINT_ALLOW_* bits. Returns the number of errors (0: it may be printed), or -1
+ * for a null handle, printer or document, a released document, a kind outside 0..2 or unknown
+ * relax bits, with no findings kept. */
+int invoiceprint_rules_validate(invoiceprint_rules *rules, invoiceprint_printer *printer,
+                                invoiceprint_document *document, int kind, int relax);
+
+/* The findings of the last validation, by index 0 .. count - 1, in a fixed order (the values,
+ * the rows, then the document as a whole). For an index outside that range or a null handle:
+ * 0, -1 and "" respectively. */
+int invoiceprint_rules_finding_count(invoiceprint_rules *rules);
+int invoiceprint_rules_finding_is_error(invoiceprint_rules *rules, int index);  /* 1 error, 0 warning */
+int invoiceprint_rules_finding_row(invoiceprint_rules *rules, int index);       /* 0 values, N row N */
+/* The rule's name (ASCII): form, length, number-text, control, rows, empty, no-date,
+ * no-fiscal-code, no-machine-no, total, fit, range, template. */
+const char *invoiceprint_rules_finding_rule(invoiceprint_rules *rules, int index);
+/* The key the finding is about ("" for the document as a whole) and its one-line reason. */
+const char *invoiceprint_rules_finding_key(invoiceprint_rules *rules, int index);
+const char *invoiceprint_rules_finding_key_utf8(invoiceprint_rules *rules, int index);
+const char *invoiceprint_rules_finding_reason(invoiceprint_rules *rules, int index);
+const char *invoiceprint_rules_finding_reason_utf8(invoiceprint_rules *rules, int index);
+
 #ifdef __cplusplus
 }
 #endif

@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "api/CHandles.h"
 #include "api/InvoicePrintObject.h"
 #include "data/CheckItemTable.h"
 #include "data/DocumentRegistry.h"
@@ -96,6 +97,9 @@ int TextCommand(invoiceprint_printer *printer, int code, const char *text, int c
 }
 
 }  // namespace
+
+IInvoicePrint *PrinterObject(invoiceprint_printer *printer) { return printer != nullptr ? printer->object : nullptr; }
+
 }  // namespace invoiceprint
 
 using invoiceprint::CInvoicePrint;

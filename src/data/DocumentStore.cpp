@@ -27,10 +27,15 @@ void CDocumentStore::AddRow(TextMap row) {
 }
 
 const char *CDocumentStore::FindRowValue(int position, std::string_view key) const {
-    if (position < 0 || static_cast<size_t>(position) >= rows_.size()) return "";
+    const char *value = FindRowValueOrNull(position, key);
+    return value != nullptr ? value : "";
+}
+
+const char *CDocumentStore::FindRowValueOrNull(int position, std::string_view key) const {
+    if (position < 0 || static_cast<size_t>(position) >= rows_.size()) return nullptr;
     const TextMap &row = rows_[static_cast<size_t>(position)];
     const auto at = row.find(key);
-    return at != row.end() ? at->second.c_str() : "";
+    return at != row.end() ? at->second.c_str() : nullptr;
 }
 
 void CDocumentStore::Clear() noexcept {

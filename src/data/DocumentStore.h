@@ -46,6 +46,8 @@ public:
     // The value of key in the row at position (0 = first added): "" when there is no such row or
     // the row has no such key. Valid until the store is cleared.
     const char *FindRowValue(int position, std::string_view key) const;
+    // The same, but null when there is no such row or the row has no such key.
+    const char *FindRowValueOrNull(int position, std::string_view key) const;
 
     // Drops every simple value and every row, and the memory they held.
     void Clear() noexcept;

@@ -98,6 +98,10 @@ const char *CPrintData::GetRowValue(int position, const char *key) const {
     return store_.FindRowValue(position, key);
 }
 
+const char *CPrintData::FindRowValue(int position, const char *key) const {
+    return key != nullptr ? store_.FindRowValueOrNull(position, key) : nullptr;
+}
+
 IPrintData *NewPrintDocument() noexcept {
     try {
         return new (std::nothrow) CPrintData();

@@ -63,6 +63,8 @@ public:
     // The value of key in the row at position (0 = first added); "" when the row does not exist
     // or has no such key. The pointer stays valid until the document is changed.
     const char *GetRowValue(int position, const char *key) const;
+    // The same, but null when the row does not exist or has no such key.
+    const char *FindRowValue(int position, const char *key) const;
 
     const PrintDataProperties &Properties() const { return properties_; }
 

@@ -54,7 +54,8 @@ protected:
 // The C++ hosts' factory keeps the first version; every function the C header declares, and the
 // C++ hosts' device reason, are exported under the next one; nothing else leaves the library.
 TEST(LibraryTest, ExportsTheFactoryAndTheCInterfaceUnderTheirVersions) {
-    std::set<std::string> expected{"CreateInvoicePrint@@INVOICEPRINT_1.0", "InvoicePrintGetDeviceErrorText@@INVOICEPRINT_1.1",
+    std::set<std::string> expected{"CreateInvoicePrint@@INVOICEPRINT_1.0", "CreateInvoicePrintRules@@INVOICEPRINT_1.1",
+                                   "InvoicePrintGetDeviceErrorText@@INVOICEPRINT_1.1",
                                    "INVOICEPRINT_1.0", "INVOICEPRINT_1.1"};
     const std::string header = ReadFile(std::string(IP_SOURCE_DIR) + "/include/invoiceprint/invoiceprint.h");
     // Every "invoiceprint_name(" of the header is a function (the handler types are "(*name)(").

@@ -40,7 +40,8 @@ std::string LongInvoice(const TempDir &dir) {
     for (int i = 0; i < 40; ++i) {
         rows += std::string(i ? "," : "") + R"({"名称":"签字笔","数量":"1","单价":"1.00","金额":"1.00"})";
     }
-    return dir.Write("long.json", R"({"values":{"机打号码":"00012345","合计小写":"40.00"},"rows":[)" + rows + "]}");
+    return dir.Write("long.json", R"({"values":{"机打号码":"00012345","合计小写":"40.00","开票日期":"202403150930",)"
+                     R"("税控码":"12345678901234567890","机器号码":"0000123456789012"},"rows":[)" + rows + "]}");
 }
 
 constexpr auto kStart = std::chrono::milliseconds(5000);

@@ -288,7 +288,8 @@ TEST_F(ToolCommandsTest, CheckAndPrintSayTheirResultAsJsonForScripts) {
     EXPECT_EQ(check.status, 0) << check.err;
     EXPECT_EQ(check.out, R"({"passed":true,"errorCode":0,"message":"","items":10,"invoices":[{"firstItem":1,"lastItem":6},)"
                          R"({"firstItem":7,"lastItem":10}]})" "\n");
-    WriteFile(dir_.File("stub.json"), R"({"values": {"机打号码": "00012345"}, "rows": [{"名称": "笔", "金额": "3.50"}],
+    WriteFile(dir_.File("stub.json"), R"({"values": {"机打号码": "00012345", "合计小写": "3.50", "开票日期": "202403150930", "税控码": "12345678901234567890", "机器号码": "0000123456789012"},
+                                          "rows": [{"名称": "笔", "金额": "3.50"}],
                                           "properties": {"CopyMode": 2}})");
     const auto print = Run({"print", "stub.json", "--template", kFixed, "--json"});
     EXPECT_EQ(print.status, 0) << print.err;

@@ -34,13 +34,15 @@ const std::string kFixed = SourcePath("examples/invoice-fixed.ini");
 
 // An invoice of one electronic-stub copy: some 500 bytes trickled out over about two seconds.
 Json StubInvoice(int items = 1) {
-    Json document = Json::parse(R"({"values": {"机打号码": "00012345", "开票日期": "202403150930"},
+    Json document = Json::parse(R"({"values": {"机打号码": "00012345", "开票日期": "202403150930", "税控码": "12345678901234567890", "机器号码": "0000123456789012"},
                                     "properties": {"CopyMode": 2}})");
+    int fen = 0;
     for (int i = 1; i <= items; ++i) {
         document["rows"].push_back({{"名称", "物品" + std::to_string(i)}, {"数量", "1"}, {"单价", std::to_string(i) + ".25"},
                                     {"金额", std::to_string(i) + ".25"}});
+        fen += i * 100 + 25;
     }
-    document["values"]["合计小写"] = "1.25";
+    document["values"]["合计小写"] = std::to_string(fen / 100) + "." + std::to_string(fen % 100);
     return document;
 }
 
@@ -217,8 +219,9 @@ TEST_F(ToolHonestResultsTest, SplitPrintsOneInvoiceForEachPartOfTheCheck) {
     }
     EXPECT_EQ(Capture(), expected);
 
-    // Without --split the print fails as before, and now says what to do.
-    const auto whole = Run({"print", "doc.json", "--template", kFixed});
+    // Without --split the print fails as before (the document gives no total of its own), and now
+    // says what to do.
+    const auto whole = Run({"print", "doc.json", "--template", kFixed, "--allow-total-mismatch"});
     EXPECT_EQ(whole.status, 1);
     EXPECT_TRUE(Contains(whole.err, "\"print --split\" prints one invoice for each part")) << whole.err;
 }

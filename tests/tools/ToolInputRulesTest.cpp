@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TextCodec.h"
 #include "ToolTestSupport.h"
 
 namespace invoiceprint {
@@ -21,6 +22,12 @@ using tooltest::SourcePath;
 using tooltest::TempDir;
 
 const std::string kFixed = SourcePath("examples/invoice-fixed.ini");
+
+std::string Gbk(const std::string &utf8) {
+    std::string gbk, error;
+    EXPECT_TRUE(Utf8ToGbk(utf8, &gbk, &error)) << error;
+    return gbk;
+}
 
 // One electronic-stub copy keeps each print short.
 Json BaseInvoice() {
@@ -78,7 +85,8 @@ TEST(ToolInputRulesTest, AcceptedFormsReachThePaperAsMeant) {
         {"print", {{0, "开票日期", "2024/03/15 09:30"}}, {"2024/03/15 09:30"}},
         {"print", {{0, "开票日期", "2024-02-29T23:59:30"}}, {"2024/02/29 23:59"}},
         {"print",
-         {{0, "机器号码", "123"}, {0, "税控码", "5"}, {0, "合计小写", "9999999.99"}, {1, "金额", "-0.00"}},
+         {{0, "机器号码", "123"}, {0, "税控码", "5"}, {0, "合计小写", "9999999.99"}, {1, "金额", "-0.00"},
+          {2, "金额", "9999999.99"}},
          {"机器编号:000000000123", "0000 0000 0000 0000 0005", "￥9999999.99", " 0.00"}},
         {"summary",
          {{0, "开票起始时间", "2024-03-01"}, {0, "开票终止时间", "2024/03/31"}, {0, "发票代码", "123456789012"},
@@ -183,27 +191,165 @@ TEST(ToolInputRulesTest, TextsTooLongAndItemFiguresThatAreNoNumbersAreWarnedAbou
 }
 
 // The record holds these, but the example template's fields do not: the page would print a part.
-TEST(ToolInputRulesTest, TextsTheTemplateCannotHoldWholeAreWarnedAbout) {
+// The invoice number and the total make the tax invoice, so print refuses them; the payee is a
+// warning that says what is printed; a check, which prints nothing, warns about all three.
+TEST(ToolInputRulesTest, IdentityValuesTheTemplateCutsAreRefusedAndOtherTextsWarnedAbout) {
     TempDir dir;
     std::string payee;
     for (int i = 0; i < 4; ++i) payee += "北京市海淀区示例商贸有限公司";
     dir.Write("doc.json", Edited(BaseInvoice(), {{0, "机打号码", "4294967295"},
                                                   {0, "合计小写", "42949672.95"},
+                                                  {1, "金额", "42949672.95"},
                                                   {0, "收款方名称", payee.c_str()}})
                               .dump());
-    const auto run = tooltest::RunTool(dir.path(), {"check", "doc.json", "--template", kFixed});
-    for (const std::string &warning : std::vector<std::string>{
-             "invoice-print check: warning: doc.json: values \"机打号码\" \"4294967295\" does not fit [发票号] of the "
-          "template, so \"42949672\" is printed\n",
-          "invoice-print check: warning: doc.json: values \"合计小写\" \"￥42949672.95\" does not fit [合计小写] of the "
-          "template, so \"￥42949672.9\" is printed\n",
-          "invoice-print check: warning: doc.json: values \"收款方名称\" \"" + payee +
-              "\" does not fit [收款单位] of the template, so \"北京市海淀区示例商贸有限公司北京市海淀区示例商贸有限公司北京市海淀区示例商贸有限公司北\" is printed\n"}) {
-        EXPECT_TRUE(Contains(run.err, warning)) << "expected " << warning << "in:\n" << run.err;
+    const std::string number = "doc.json: values \"机打号码\" \"4294967295\" does not fit [发票号] of the template (列 = 38, "
+                               "宽度 = 8, a line of 48 bytes), so \"42949672\" is printed\n";
+    const std::string total = "doc.json: values \"合计小写\" \"￥42949672.95\" does not fit [合计小写] of the template (列 = "
+                              "36, 宽度 = 12, a line of 48 bytes), so \"￥42949672.9\" is printed\n";
+    const std::string payeeCut = "doc.json: values \"收款方名称\" \"" + payee +
+                                 "\" does not fit [收款单位] of the template (列 = 12, 宽度 = 36, a line of 48 bytes), so "
+                                 "\"北京市海淀区示例商贸有限公司北京市海淀区示例商贸有限公司北京市海淀区示例商贸有限公司北\" is printed\n";
+    const auto print = tooltest::RunTool(dir.path(), {"print", "doc.json", "--template", kFixed});
+    EXPECT_EQ(print.status, 2);
+    EXPECT_EQ(print.err, "invoice-print print: warning: " + payeeCut + "invoice-print print: " + number +
+                             "invoice-print print: " + total);
+    EXPECT_NE(access(dir.File("out").c_str(), F_OK), 0) << "nothing may be sent";
+    const auto check = tooltest::RunTool(dir.path(), {"check", "doc.json", "--template", kFixed});
+    for (const std::string &warning : {number, payeeCut, total}) {
+        EXPECT_TRUE(Contains(check.err, "invoice-print check: warning: " + warning)) << warning << "in:\n" << check.err;
     }
     // The example invoice fits its template: not a word.
     const auto fits = tooltest::RunTool(dir.path(), {"check", SourcePath("examples/invoice.json"), "--template", kFixed});
     EXPECT_EQ(fits.err.find("does not fit"), std::string::npos) << fits.err;
+}
+
+// A template whose element cuts the invoice number is named with the element and its width.
+TEST(ToolInputRulesTest, ATemplateThatCutsTheInvoiceNumberIsNamedWithTheElement) {
+    TempDir dir;
+    std::string fixed = tooltest::ReadFile(kFixed);
+    const std::string from = Gbk("[发票号]\r\n; 8 位号码\r\n列 = 38\r\n"), to = Gbk("[发票号]\r\n; 8 位号码\r\n列 = 45\r\n");
+    ASSERT_NE(fixed.find(from), std::string::npos);
+    fixed.replace(fixed.find(from), from.size(), to);
+    dir.Write("cut.ini", fixed);
+    dir.Write("doc.json", BaseInvoice().dump());
+    const auto run = tooltest::RunTool(dir.path(), {"print", "doc.json", "--template", dir.File("cut.ini")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "invoice-print print: doc.json: values \"机打号码\" \"00012345\" does not fit [发票号] of the template "
+                       "(列 = 45, 宽度 = 8, a line of 48 bytes), so \"000\" is printed\n");
+    EXPECT_NE(access(dir.File("out").c_str(), F_OK), 0);
+}
+
+// Each missing identity value and a total other than the items' sum: refused on its own, with the
+// option that prints the form anyway; with that option the invoice prints and the tool warns.
+TEST(ToolInputRulesTest, MissingIdentityValuesAndAWrongTotalAreRefusedUnlessTheirOptionIsNamed) {
+    const struct {
+        const char *erase;  // a value taken out, or null
+        Edit edit;          // or a change
+        const char *option;
+        std::string reason;
+    } cases[] = {
+        {"开票日期", {0, nullptr, nullptr}, "--allow-no-date",
+         "the invoice has no values \"开票日期\": it would print as 2000/00/00 00:00"},
+        {"税控码", {0, nullptr, nullptr}, "--allow-no-fiscal-code",
+         "the invoice has no values \"税控码\": it would print as 0000 0000 0000 0000 0000"},
+        {"机器号码", {0, nullptr, nullptr}, "--allow-no-machine-no",
+         "the invoice has no values \"机器号码\": it would print as 000000000000"},
+        {nullptr, {0, "合计小写", "12.49"}, "--allow-total-mismatch",
+         "values \"合计小写\" \"12.49\" is not the sum of the items, 12.50"},
+        {nullptr, {0, "合计小写", "12.51"}, "--allow-total-mismatch",
+         "values \"合计小写\" \"12.51\" is not the sum of the items, 12.50"},
+        {"合计小写", {0, nullptr, nullptr}, "--allow-total-mismatch",
+         "the invoice has no values \"合计小写\" but the items add up to 12.50: it would print as 0.00"},
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        Json document = BaseInvoice();
+        if (c.erase != nullptr) document["values"].erase(c.erase);
+        if (c.edit.key != nullptr) document = Edited(document, {c.edit});
+        dir.Write("doc.json", document.dump());
+        const auto refused = tooltest::RunTool(dir.path(), {"print", "doc.json", "--template", kFixed});
+        EXPECT_EQ(refused.status, 2) << c.reason;
+        EXPECT_EQ(refused.err, "invoice-print print: doc.json: " + c.reason + "; print it anyway with " + c.option + "\n");
+        EXPECT_NE(access(dir.File("out").c_str(), F_OK), 0) << c.reason;
+        const auto allowed = tooltest::RunTool(dir.path(), {"print", "doc.json", "--template", kFixed, c.option});
+        EXPECT_EQ(allowed.status, 0) << allowed.err;
+        EXPECT_EQ(allowed.err, "invoice-print print: warning: doc.json: " + c.reason + "\n");
+    }
+}
+
+// Consecutive numbers from 99999998 over four invoices reach 100000000, which the 8-digit field
+// would print as 10000000 twice: refused before a byte is sent.
+TEST(ToolInputRulesTest, ASplitWhoseNumbersOutgrowTheirFieldIsRefusedBeforeAnythingIsSent) {
+    TempDir dir;
+    Json document = BaseInvoice();
+    document["values"]["机打号码"] = "99999998";
+    document["rows"] = Json::array();
+    for (int i = 0; i < 20; ++i) document["rows"].push_back({{"名称", "笔"}, {"数量", "1"}, {"单价", "1.00"}, {"金额", "1.00"}});
+    document["values"]["合计小写"] = "20.00";
+    document["properties"] = {{"CopyMode", 2}, {"SingleInvoiceLimit", 100000}, {"CumulativeLimit", 10000000},
+                              {"InvoicesRemaining", 10}};
+    dir.Write("doc.json", document.dump());
+    const auto check = tooltest::RunTool(dir.path(), {"check", "doc.json", "--template", kFixed});
+    ASSERT_TRUE(Contains(check.out, "invoices: 4\n")) << check.out;
+    const auto split = tooltest::RunTool(dir.path(), {"print", "doc.json", "--template", kFixed, "--split"});
+    EXPECT_EQ(split.status, 2);
+    EXPECT_EQ(split.err,
+              "invoice-print print: invoice 3 of 4 (机打号码 100000000), nothing was printed: doc.json: values \"机打号码\" "
+              "\"100000000\" does not fit [发票号] of the template (列 = 38, 宽度 = 8, a line of 48 bytes), so "
+              "\"10000000\" is printed\n");
+    EXPECT_EQ(split.out, "");
+    EXPECT_NE(access(dir.File("out").c_str(), F_OK), 0) << "nothing may be sent";
+    // From 99999996 the four numbers fit.
+    document["values"]["机打号码"] = "99999996";
+    dir.Write("doc.json", document.dump());
+    const auto fits = tooltest::RunTool(dir.path(), {"print", "doc.json", "--template", kFixed, "--split"});
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_TRUE(Contains(fits.out, "printed: invoice 4 of 4: 机打号码 99999999")) << fits.out;
+}
+
+// A summary whose ranges are reversed, whose amount has no invoices or that counts nothing.
+TEST(ToolInputRulesTest, ASummaryThatContradictsItselfIsRefused) {
+    const struct {
+        std::vector<Edit> edits;
+        std::vector<std::string> allow;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{{0, "开票起始时间", "20240401"}}, {}, 2,
+         "invoice-print summary: doc.json: values \"开票起始时间\" \"20240401\" comes after values \"开票终止时间\" "
+         "\"20240331\": the range is reversed\n"},
+        {{{0, "开票起始时间", "20240331"}}, {}, 0, ""},
+        {{{0, "发票起始号码", "126"}}, {}, 2,
+         "invoice-print summary: doc.json: values \"发票起始号码\" \"126\" comes after values \"发票终止号码\" \"125\": "
+         "the range is reversed\n"},
+        {{{0, "发票起始号码", "125"}}, {}, 0, ""},
+        {{{0, "退票份数", "0"}}, {}, 2,
+         "invoice-print summary: doc.json: values \"退票金额\" is 120.00 but values \"退票份数\" counts no invoices\n"},
+        {{{0, "正常开票份数", "0"}, {0, "退票份数", "0"}, {0, "废票份数", "0"}, {0, "正常开票金额", "0"}, {0, "退票金额", "0"}},
+         {},
+         2,
+         "invoice-print summary: doc.json: the summary report counts no invoices (values \"正常开票份数\", values "
+         "\"退票份数\" and values \"废票份数\" are 0 or missing); print it anyway with --allow-empty\n"},
+        {{{0, "正常开票份数", "0"}, {0, "退票份数", "0"}, {0, "废票份数", "1"}, {0, "正常开票金额", "0"}, {0, "退票金额", "0"}},
+         {},
+         0,
+         ""},
+        {{{0, "正常开票份数", "0"}, {0, "退票份数", "0"}, {0, "废票份数", "0"}, {0, "正常开票金额", "0"}, {0, "退票金额", "0"}},
+         {"--allow-empty"},
+         0,
+         "invoice-print summary: warning: doc.json: the summary report counts no invoices (values \"正常开票份数\", values "
+         "\"退票份数\" and values \"废票份数\" are 0 or missing)\n"},
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        dir.Write("doc.json", Edited(BaseSummary(), c.edits).dump());
+        std::vector<std::string> args = {"summary", "doc.json", "--template", kFixed};
+        args.insert(args.end(), c.allow.begin(), c.allow.end());
+        const auto run = tooltest::RunTool(dir.path(), args);
+        EXPECT_EQ(run.status, c.status) << c.err << run.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(access(dir.File("out").c_str(), F_OK) == 0, c.status == 0) << c.err;
+    }
 }
 
 TEST(ToolInputRulesTest, AnInvoiceWithoutItemsOrNumberIsPrintedOnlyWhenAllowed) {

@@ -91,8 +91,8 @@ TEST_F(ToolInstallTest, InstalledLibraryHoldsNoTestCode) {
     ASSERT_EQ(Shell("nm -D --defined-only " + library + " | awk '{print $3}' > " +
                     Quoted(symbols)),
               0);
-    // The factory, the C++ hosts' device reason and the C interface (whose names LibraryTest pins
-    // one by one), nothing else.
+    // The factories, the C++ hosts' device reason and the C interface (whose names LibraryTest
+    // pins one by one), nothing else.
     const std::string exported = ReadFile(symbols);
     EXPECT_EQ(exported.rfind("CreateInvoicePrint@@INVOICEPRINT_1.0\n", 0), 0u) << exported;
     size_t lines = 0;
@@ -102,7 +102,8 @@ TEST_F(ToolInstallTest, InstalledLibraryHoldsNoTestCode) {
         const bool cInterface = name.rfind("invoiceprint_", 0) == 0 &&
                                 name.size() > 18 && name.compare(name.size() - 18, 18, "@@INVOICEPRINT_1.1") == 0;
         const bool deviceReason = name == "InvoicePrintGetDeviceErrorText@@INVOICEPRINT_1.1";
-        EXPECT_TRUE(lines == 0 || versionNode || cInterface || deviceReason) << name;
+        const bool rulesFactory = name == "CreateInvoicePrintRules@@INVOICEPRINT_1.1";
+        EXPECT_TRUE(lines == 0 || versionNode || cInterface || deviceReason || rulesFactory) << name;
     }
     EXPECT_GT(lines, 20u);
 }

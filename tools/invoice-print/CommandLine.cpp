@@ -36,7 +36,10 @@ const char kConfirmHelp[] =
 const std::vector<CommandInfo> &Commands() {
     static const std::vector<CommandInfo> commands = {
         {"print", "DOCUMENT.json", 1, 1,
-         {"--template", "--device", "--capture", "--preview", "--allow-empty", "--split", "--json", "--confirm", "--force"}, true,
+         {"--template", "--device", "--capture", "--preview", "--allow-empty", "--allow-no-date",
+          "--allow-no-fiscal-code", "--allow-no-machine-no", "--allow-total-mismatch", "--split", "--json",
+          "--confirm", "--force"},
+         true,
          "print an invoice",
          "Loads the template, initialises the printer and prints the invoice in its copies.\n"
          "DOCUMENT.json \"-\" is read from standard input.\n"
@@ -48,8 +51,20 @@ const std::vector<CommandInfo> &Commands() {
          "                    invoice for each part the check gives: consecutive invoice numbers\n"
          "                    from the document's, each with the total of its own items\n"
          "  --allow-empty     print also without items or without an invoice number\n"
+         "  --allow-no-date   print also without an issue date (values \"开票日期\")\n"
+         "  --allow-no-fiscal-code\n"
+         "                    print also without a fiscal code (values \"税控码\")\n"
+         "  --allow-no-machine-no\n"
+         "                    print also without a machine number (values \"机器号码\")\n"
+         "  --allow-total-mismatch\n"
+         "                    print also when \"合计小写\" is not the sum of the items\n"
          "  --force           print also with a template that \"invoice-print lint\" rates as an error\n"
-         "  --json            the result as one JSON object on standard output\n"},
+         "  --json            the result as one JSON object on standard output\n"
+         "A document that would print a wrong tax invoice is refused with status 2 before anything\n"
+         "is sent: a value in no accepted form, an invoice number, total, date, fiscal code or\n"
+         "machine number that its printed field cuts, more than 100 rows, a control byte in a\n"
+         "printed value, and, unless the option named in the message relaxes it, a missing date,\n"
+         "fiscal code or machine number or a total other than the sum of the items.\n"},
         {"check", "DOCUMENT.json", 1, 1, {"--template", "--json"}, true,
          "check an invoice's items against the limits and the form",
          "Runs the invoice check without a printer and prints whether the items pass, the error\n"
@@ -57,7 +72,10 @@ const std::vector<CommandInfo> &Commands() {
          "standard input.\n"
          "  --template FILE   the print template (required)\n"
          "  --json            the result as one JSON object on standard output\n"},
-        {"summary", "DOCUMENT.json", 1, 1, {"--template", "--device", "--capture", "--preview", "--confirm", "--json", "--force"}, true,
+        {"summary", "DOCUMENT.json", 1, 1,
+         {"--template", "--device", "--capture", "--preview", "--allow-empty", "--allow-no-date", "--confirm", "--json",
+          "--force"},
+         true,
          "print an invoice summary report",
          "Property SummaryKind 0 uses the template's first summary layout, any other value the second.\n"
          "DOCUMENT.json \"-\" is read from standard input.\n"
@@ -65,8 +83,12 @@ const std::vector<CommandInfo> &Commands() {
          "%DEVICE%"
          "%CONFIRM%"
          "  --preview PNG     also render the capture as a picture of the paper\n"
+         "  --allow-empty     print also a report that counts no invoices\n"
+         "  --allow-no-date   print also without the period (\"开票起始时间\", \"开票终止时间\")\n"
          "  --force           print also with a template that \"invoice-print lint\" rates as an error\n"
-         "  --json            the result as one JSON object on standard output\n"},
+         "  --json            the result as one JSON object on standard output\n"
+         "A report with a value in no accepted form, a reversed period or range of numbers, or an\n"
+         "amount without invoices is refused with status 2 before anything is sent.\n"},
         {"init", "", 0, 0, {"--template", "--device", "--capture"}, false,
          "send the printer its set-up",
          "Sends the set-up sequence built from the template (all settings 0 without one).\n"
@@ -120,7 +142,9 @@ const CommandInfo *FindCommand(const std::string &name) {
 
 const std::vector<std::string> kValueOptions = {"--library", "--template", "--device", "--capture",
                                                 "--preview", "--count", "--confirm"};
-const std::vector<std::string> kFlagOptions = {"--allow-empty", "--split", "--json", "--force"};
+const std::vector<std::string> kFlagOptions = {"--allow-empty",          "--allow-no-date", "--allow-no-fiscal-code",
+                                               "--allow-no-machine-no",  "--allow-total-mismatch",
+                                               "--split",                "--json", "--force"};
 
 std::string *OptionField(CommandLine *line, const std::string &name) {
     if (name == "--library") return &line->library;
@@ -168,6 +192,10 @@ bool ParseCommandLine(const std::vector<std::string> &argv, CommandLine *out, st
         }
         if (!optionsEnded && std::find(kFlagOptions.begin(), kFlagOptions.end(), arg) != kFlagOptions.end()) {
             if (arg == "--allow-empty") out->allowEmpty = true;
+            if (arg == "--allow-no-date") out->allowNoDate = true;
+            if (arg == "--allow-no-fiscal-code") out->allowNoFiscalCode = true;
+            if (arg == "--allow-no-machine-no") out->allowNoMachineNo = true;
+            if (arg == "--allow-total-mismatch") out->allowTotalMismatch = true;
             if (arg == "--split") out->split = true;
             if (arg == "--json") out->json = true;
             if (arg == "--force") out->force = true;

@@ -29,6 +29,10 @@ struct CommandLine {
     std::string confirm;              // --confirm: "auto" (also when not given), "on" or "off"
     bool deviceGiven = false;         // --device was given (also when empty)
     bool allowEmpty = false;          // --allow-empty
+    bool allowNoDate = false;         // --allow-no-date
+    bool allowNoFiscalCode = false;   // --allow-no-fiscal-code
+    bool allowNoMachineNo = false;    // --allow-no-machine-no
+    bool allowTotalMismatch = false;  // --allow-total-mismatch
     bool split = false;               // --split
     bool json = false;                // --json
     bool force = false;               // --force
@@ -42,7 +46,7 @@ struct CommandLine {
 // missing value, or the wrong number of arguments (not checked when help is asked for).
 bool ParseCommandLine(const std::vector<std::string> &argv, CommandLine *out, std::string *error);
 
-// "invoice-print 1.0.0".
+// "invoice-print 1.1.0".
 std::string VersionText();
 
 // The help of the tool (command empty) or of one subcommand.

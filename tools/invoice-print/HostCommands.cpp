@@ -19,18 +19,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DocumentRules.h"
+#include "DocumentFindings.h"
 #include "HostDocument.h"
 #include "JsonOutput.h"
 #include "LibraryLoader.h"
 #include "OperatorMessages.h"
 #include "ProgressBar.h"
 #include "PrintInterrupt.h"
-#include "TemplateFit.h"
 #include "TemplateLint.h"
 #include "TextCodec.h"
 #include "Viewer.h"
 #include "invoiceprint/InvoicePrint.h"
+#include "invoiceprint/InvoicePrintRules.h"
 #include "invoiceprint/invoiceprint.h"
 #include "platform/Env.h"
 
@@ -106,6 +106,7 @@ public:
     }
 
     IInvoicePrint *printer() const { return library_.printer(); }
+    IInvoicePrintRules *rules() const { return library_.rules(); }
 
     void LoadLibrary() {
         std::string error;
@@ -296,16 +297,12 @@ private:
     IPrintData *data_;
 };
 
-// The whole template file, for the tool's own look at what it prints; empty when unreadable (the
-// session says why).
-std::string TemplateText(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    return text.str();
+void PrintWarnings(const CommandLine &line, const std::vector<std::string> &warnings, std::ostream &err) {
+    for (const std::string &warning : warnings) err << "invoice-print " << line.command << ": warning: " << warning << "\n";
 }
 
-// The document named on the command line; "-" is standard input, read to its end.
+// The document named on the command line; "-" is standard input, read to its end. What the reader
+// warns about is said at once.
 HostDocument ReadDocument(const CommandLine &line, DocumentKind kind, std::ostream &err) {
     HostDocument document;
     std::string error;
@@ -315,14 +312,8 @@ HostDocument ReadDocument(const CommandLine &line, DocumentKind kind, std::ostre
     } else if (!ReadHostDocumentFile(line.args[0], kind, &document, &error)) {
         Fail(kExitUsage, error);
     }
-    if (kind != DocumentKind::Summary && !line.templatePath.empty()) {
-        for (std::string &warning : TemplateFitWarnings(TemplateText(line.templatePath), document, line.args[0])) {
-            document.warnings.push_back(std::move(warning));
-        }
-    }
-    for (const std::string &warning : document.warnings) {
-        err << "invoice-print " << line.command << ": warning: " << warning << "\n";
-    }
+    PrintWarnings(line, document.warnings, err);
+    document.warnings.clear();
     return document;
 }
 
@@ -348,6 +339,14 @@ void CheckPreviewPath(const std::string &path) {
     }
 }
 
+// The whole template file, for lint's look at it; empty when unreadable (the session says why).
+std::string TemplateText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    return text.str();
+}
+
 // A template that lint rates as an error prints badly or not at all (elements over each other, a
 // hex command that sends other bytes, an element past the form): refused unless --force.
 void RefuseLintErrors(const CommandLine &line) {
@@ -359,6 +358,27 @@ void RefuseLintErrors(const CommandLine &line) {
                              finding.text + " (invoice-print lint " + line.templatePath +
                              " lists every finding; print anyway with --force)");
     }
+}
+
+// Fails with every error the library's validation finds (prefix before each), after its warnings
+// (none for the parts of a split, whose values the whole document's validation has warned about).
+// The whole document of a split needs no total of its own: each part is given the sum of its items.
+void Validate(const Session &session, const CommandLine &line, DocumentKind kind, const HostDocument &document,
+              const std::string &prefix, std::ostream &err, bool part = false) {
+    const bool splitWhole = line.split && !part;
+    const DocumentVerdict verdict =
+        ValidateThroughRules(session.rules(), session.printer(), kind, document,
+                             RelaxBits(line) | (splitWhole ? InvoicePrintAllowTotalMismatch : 0), line.args[0],
+                             splitWhole && !line.allowTotalMismatch ? "total" : "");
+    if (!verdict.filled) Fail(kExitFailed, "the library could not make the document to validate it");
+    if (!part) PrintWarnings(line, verdict.warnings, err);
+    if (verdict.errors.empty()) return;
+    std::string reason;
+    for (const std::string &error : verdict.errors) {
+        if (!reason.empty()) reason += "\ninvoice-print " + line.command + ": ";
+        reason += prefix + error;
+    }
+    Fail(kExitUsage, reason);
 }
 
 void Preview(const CommandLine &line, const Session &session, std::ostream &out, std::ostream &err) {
@@ -380,6 +400,27 @@ const std::string *FindValue(const GbkPairs &pairs, const std::string &key) {
         if (pair.first == key) return &pair.second;
     }
     return nullptr;
+}
+
+// The fen of an amount in the form the rules rewrite accepted amounts to ("12", "12.5", "12.50").
+uint64_t AcceptedAmountFen(const std::string &text) {
+    uint64_t yuan = 0, fen = 0;
+    size_t i = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) yuan = yuan * 10 + static_cast<uint64_t>(text[i] - '0');
+    if (i < text.size() && text[i] == '.') {
+        for (size_t d = 1; d <= 2; ++d) {
+            const char c = i + d < text.size() ? text[i + d] : '0';
+            fen = fen * 10 + static_cast<uint64_t>(c >= '0' && c <= '9' ? c - '0' : 0);
+        }
+    }
+    return yuan * 100 + fen;
+}
+
+std::string FenText(uint64_t fen) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu.%02llu", static_cast<unsigned long long>(fen / 100),
+                  static_cast<unsigned long long>(fen % 100));
+    return text;
 }
 
 // Replaces the first value of key (the one the library reads), or adds it.
@@ -433,59 +474,36 @@ std::vector<InvoicePart> SplitByCheck(const HostDocument &document, IInvoicePrin
     const std::string base = numberText != nullptr ? *numberText : "0";
     uint64_t number = 0;
     for (char c : base) number = number * 10 + static_cast<uint64_t>(c - '0');
-    if (number + groups.size() - 1 > kMaxNumber) {
-        Fail(kExitUsage, "the " + std::to_string(groups.size()) + " invoices would need numbers above " +
-                             std::to_string(kMaxNumber));
-    }
 
     std::vector<InvoicePart> parts;
-    int64_t allItems = 0;
+    uint64_t allItems = 0;
     for (size_t g = 0; g < groups.size(); ++g) {
         InvoicePart part;
         part.document = document;
         part.document.rows.assign(document.rows.begin() + (groups[g].first - 1), document.rows.begin() + groups[g].second);
         part.items = groups[g];
-        int64_t fen = 0;
+        uint64_t fen = 0;
         for (const GbkPairs &row : part.document.rows) {
-            int64_t itemFen = 0;
-            std::string ignored;
             const std::string *amount = FindValue(row, kAmountKey);
-            if (amount != nullptr && ParseAmount(*amount, &itemFen, &ignored)) fen += itemFen;
+            if (amount != nullptr) fen += AcceptedAmountFen(*amount);
         }
         allItems += fen;
-        if (fen > static_cast<int64_t>(kMaxAmountFen)) {
-            Fail(kExitUsage, "invoice " + std::to_string(g + 1) + " would total " + FormatFen(fen) +
-                                 ", above the largest amount the record holds");
-        }
         char digits[32];
         std::snprintf(digits, sizeof digits, "%0*llu", static_cast<int>(base.size()),
                       static_cast<unsigned long long>(number + g));
         part.number = digits;
-        part.total = FormatFen(fen);
+        part.total = FenText(fen);
         SetValue(&part.document.values, kInvoiceNoKey, part.number);
         SetValue(&part.document.values, kTotalKey, part.total);
         parts.push_back(std::move(part));
     }
     const std::string *given = FindValue(document.values, kTotalKey);
-    int64_t givenFen = 0;
-    std::string ignored;
-    if (given != nullptr && ParseAmount(*given, &givenFen, &ignored) && givenFen != allItems) {
+    if (given != nullptr && AcceptedAmountFen(*given) != allItems) {
         err << "invoice-print " << line.command << ": warning: " << line.args[0] << ": values \"合计小写\" is "
-            << *given << " but the items add up to " << FormatFen(allItems)
+            << *given << " but the items add up to " << FenText(allItems)
             << "; each invoice prints the total of its own items\n";
     }
     return parts;
-}
-
-// Refuses an invoice that would print as an empty or unnumbered form.
-void RequireContent(const CommandLine &line, const HostDocument &document) {
-    if (line.allowEmpty) return;
-    if (document.rows.empty()) {
-        Fail(kExitUsage, line.args[0] + ": the invoice has no items (\"rows\"); print it anyway with --allow-empty");
-    }
-    if (FindValue(document.values, kInvoiceNoKey) == nullptr) {
-        Fail(kExitUsage, line.args[0] + ": the invoice has no number (values \"机打号码\"); print it anyway with --allow-empty");
-    }
 }
 
 std::string Range(const std::pair<int, int> &items) {
@@ -505,9 +523,8 @@ int RunPrint(const CommandLine &line, DocumentKind kind, std::ostream &out, std:
     if (!line.preview.empty() && !line.device.empty()) {
         Fail(kExitUsage, "--preview needs the capture file: leave out --device");
     }
-    const HostDocument document = ReadDocument(line, kind, err);
+    HostDocument document = ReadDocument(line, kind, err);
     const bool invoice = kind == DocumentKind::Invoice;
-    if (invoice) RequireContent(line, document);
     CheckPreviewPath(line.preview);
     Session session(line, out);
     session.CheckTemplateFile();
@@ -515,10 +532,19 @@ int RunPrint(const CommandLine &line, DocumentKind kind, std::ostream &out, std:
     session.LoadTemplate();
     RefuseLintErrors(line);
     IInvoicePrint *printer = session.printer();
+    RewriteThroughRules(session.rules(), kind, &document);
+    Validate(session, line, kind, document, "", err);
 
     std::vector<InvoicePart> parts;
     if (line.split) {
         parts = SplitByCheck(document, printer, err, line);
+        // Each invoice gets its own number and total: each is held to the rules before any is sent.
+        for (size_t p = 0; p < parts.size(); ++p) {
+            Validate(session, line, kind, parts[p].document,
+                     "invoice " + std::to_string(p + 1) + " of " + std::to_string(parts.size()) + " (机打号码 " +
+                         parts[p].number + "), nothing was printed: ",
+                     err, true);
+        }
     } else {
         InvoicePart whole;
         whole.document = document;
@@ -619,13 +645,15 @@ void WarnMissingLimits(const CommandLine &line, const HostDocument &document, st
 }
 
 int RunCheck(const CommandLine &line, std::ostream &out, std::ostream &err) {
-    const HostDocument document = ReadDocument(line, DocumentKind::Check, err);
-    WarnMissingLimits(line, document, err);
+    HostDocument document = ReadDocument(line, DocumentKind::Check, err);
     Session session(line, out);
     session.CheckTemplateFile();
     session.LoadLibrary();
     session.LoadTemplate();
     IInvoicePrint *printer = session.printer();
+    RewriteThroughRules(session.rules(), DocumentKind::Check, &document);
+    Validate(session, line, DocumentKind::Check, document, "", err);
+    WarnMissingLimits(line, document, err);
     Document data(printer->CreateCheckData());
     if (!FillPrintData(document, data.get())) Fail(kExitFailed, "the library could not create a row");
     const int passed = printer->CheckInvoice(data.get());

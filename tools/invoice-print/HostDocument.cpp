@@ -11,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DocumentRules.h"
 #include "TextCodec.h"
 #include "invoiceprint/InvoicePrint.h"
 
@@ -256,7 +255,7 @@ bool ParseHostDocument(const std::string &text, const std::string &sourceName, D
     }
     Reader reader(sourceName, kind, out, error);
     try {
-        return reader.Document(root) && ApplyDocumentRules(sourceName, kind, out, error);
+        return reader.Document(root);
     } catch (const Json::exception &e) {
         // Every member is tested for its type before it is read, so this is a guard only.
         *error = sourceName + ": cannot read the document: " + WithoutExceptionName(e.what());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "invoiceprint/InvoicePrint.h"
+#include "invoiceprint/InvoicePrintRules.h"
 #include "invoiceprint/invoiceprint.h"
 
 #ifndef IP_INSTALL_LIBDIR
@@ -40,6 +41,7 @@ std::string LoadedLibrary::DeviceErrorText() const {
 }
 
 LoadedLibrary::~LoadedLibrary() {
+    if (rules_ != nullptr) rules_->Release();
     if (cPrinter_ != nullptr) {
         release_(cPrinter_);
     } else if (printer_ != nullptr) {
@@ -105,6 +107,16 @@ bool LoadedLibrary::Load(const std::string &explicitPath, std::string *error) {
     }
     if (printer_ == nullptr) {
         *error = "the library could not create its invoice-printing object";
+        return false;
+    }
+    auto createRules = reinterpret_cast<CreateInvoicePrintRulesFn>(dlsym(handle_, INVOICEPRINT_RULES_FACTORY_SYMBOL));
+    if (createRules == nullptr) {
+        *error = path_ + " is older than this tool: it has no " INVOICEPRINT_RULES_FACTORY_SYMBOL " (version 1.1)";
+        return false;
+    }
+    rules_ = createRules();
+    if (rules_ == nullptr) {
+        *error = "the library could not create its document rules";
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <string>
 
 class IInvoicePrint;
+class IInvoicePrintRules;
 struct invoiceprint_printer;
 struct invoiceprint_status;
 
@@ -13,9 +14,10 @@ namespace invoiceprint {
 // The library file hosts look for: its SONAME.
 constexpr const char kLibrarySoname[] = "libinvoiceprint.so.1";
 
-// One loaded library and one IInvoicePrint made by it. The object is released before the library
-// is closed; neither can be copied. A library with the C interface makes the object through it, so
-// that the confirmation it offers (invoiceprint.h) applies to the same printer.
+// One loaded library with one IInvoicePrint and one IInvoicePrintRules made by it. The objects
+// are released before the library is closed; none can be copied. A library with the C interface
+// makes the printing object through it, so that the confirmation it offers (invoiceprint.h)
+// applies to the same printer.
 class LoadedLibrary {
 public:
     LoadedLibrary() = default;
@@ -26,7 +28,7 @@ public:
     // Loads the library from explicitPath when it is not empty; otherwise, in this order, from
     // next to this program, from the library directory of an installation beside it (../lib),
     // and by its SONAME through the program's run path and the system's search. Then creates the
-    // object. Returns false with a one-line reason (every place tried) in *error.
+    // objects. Returns false with a one-line reason (every place tried) in *error.
     bool Load(const std::string &explicitPath, std::string *error);
 
     IInvoicePrint *printer() const { return printer_; }
@@ -40,6 +42,7 @@ public:
     // The library's reason (GBK) why the object's last open or probe failed; empty when the
     // library is older than the export that says it.
     std::string DeviceErrorText() const;
+    IInvoicePrintRules *rules() const { return rules_; }
     // The file the library was loaded from.
     const std::string &path() const { return path_; }
 
@@ -51,6 +54,7 @@ private:
     int (*setConfirmation_)(invoiceprint_printer *, int) = nullptr;
     int (*jobOutcome_)(invoiceprint_printer *) = nullptr;
     int (*queryStatus_)(invoiceprint_printer *, invoiceprint_status *) = nullptr;
+    IInvoicePrintRules *rules_ = nullptr;
     std::string path_;
 };
 
