@@ -1,5 +1,6 @@
 /* The job of invoice_host.cpp through the C interface: check two items, then print them as an
- * invoice. Link with -linvoiceprint.   c_host DEVICE TEMPLATE */
+ * invoice, its values set through the document rules and the whole invoice validated against the
+ * template before it is sent. Link with -linvoiceprint.   c_host DEVICE TEMPLATE */
 #include <stdio.h>
 #include "invoiceprint/invoiceprint.h"
 
@@ -38,9 +39,24 @@ int main(int argc, char **argv) {
             fprintf(stderr, "check failed: %s\n", invoiceprint_get_error_text_utf8(p));
         } else {
             invoiceprint_document *invoice = invoiceprint_create_invoice_data(p);
-            for (int i = 0; i < 9; ++i) invoiceprint_document_set_value_utf8(invoice, values[i][0], values[i][1]);
+            invoiceprint_rules *rules = invoiceprint_rules_create();
+            int refused = 0;
+            for (int i = 0; i < 9; ++i) { /* accepted forms rewritten; a refusal says why */
+                if (invoiceprint_rules_set_value_utf8(rules, invoice, INVOICEPRINT_INVOICE_DOCUMENT, values[i][0],
+                                                      values[i][1]) == 0) {
+                    fprintf(stderr, "%s\n", invoiceprint_rules_reason_utf8(rules));
+                    refused = 1;
+                }
+            }
             add_items(invoice);
-            printed = invoiceprint_print_invoice(p, invoice);
+            /* Every finding against the loaded template; print only without errors. */
+            int errors = invoiceprint_rules_validate(rules, p, invoice, INVOICEPRINT_INVOICE_DOCUMENT, 0);
+            for (int i = 0; i < invoiceprint_rules_finding_count(rules); ++i) {
+                fprintf(stderr, "%s: %s\n", invoiceprint_rules_finding_is_error(rules, i) ? "error" : "warning",
+                        invoiceprint_rules_finding_reason_utf8(rules, i));
+            }
+            if (!refused && errors == 0) printed = invoiceprint_print_invoice(p, invoice);
+            invoiceprint_rules_release(rules);
             invoiceprint_document_release(invoice);
         }
         invoiceprint_document_release(check);

@@ -1,5 +1,6 @@
 """The job of invoice_host.cpp through the Python package: check two items, then print them as an
-invoice.   python3 python_host.py DEVICE TEMPLATE"""
+invoice (the package holds both documents to the library's rules and validates the invoice against
+the template before it is sent).   python3 python_host.py DEVICE TEMPLATE"""
 import sys
 
 import invoiceprint

@@ -44,29 +44,9 @@ private:
     std::vector<DocumentFinding> findings_;
 };
 
-// The first control byte of a printed text, or -1. GBK's second bytes are 0x40 and above, so a
-// byte below 0x20 is never part of a character.
-int ControlByte(const std::string &text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) return static_cast<int>(i);
-    }
-    return -1;
-}
-
 // One value or row field through its rule: true when it is stored in the form the readers take,
 // so what the record holds of it is what the host meant.
 bool CheckValue(CFindings &findings, RuledDocument kind, int row, const std::string &key, const std::string &value) {
-    const int control = ControlByte(value);
-    if (control >= 0) {
-        char byte[8];
-        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(value[static_cast<size_t>(control)]));
-        findings.Add(true, row, key, "control",
-                     MemberName(row, key) + " holds the control byte " + byte + " at byte " + std::to_string(control) +
-                         ", which the printer would take as a command; a printed value holds no bytes below 0x20 "
-                         "nor 0x7F");
-        return false;
-    }
     const ValueVerdict verdict = ApplyValueRule(kind, row, key, value);
     if (verdict.outcome == ValueOutcome::Refused) {
         findings.Add(true, row, key, verdict.rule, verdict.reason);

@@ -170,6 +170,23 @@ bool LooksLikeNumber(std::string_view text) {
 
 std::string Utf8(std::string_view gbk) { return GbkToUtf8(std::string(gbk).c_str()); }
 
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// A value as a reason shows it: UTF-8 on one line, a control byte written as \xNN.
+std::string Shown(std::string_view gbk) {
+    std::string text;
+    for (char c : Utf8(gbk)) {
+        if (!IsControl(c)) {
+            text += c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+        text += escaped;
+    }
+    return "\"" + text + "\"";
+}
+
 // The amount's fen, or the reason (after the quoted value) it is refused.
 bool ParseAmount(std::string_view raw, uint64_t *fen, std::string *why) {
     const std::string_view text = Trim(raw);
@@ -211,7 +228,7 @@ bool ParseAmount(std::string_view raw, uint64_t *fen, std::string *why) {
 class Judge {
 public:
     Judge(int row, std::string_view key, std::string_view value)
-        : member_(MemberName(row, key)), shown_("\"" + Utf8(value) + "\""), value_(value) {
+        : member_(MemberName(row, key)), shown_(Shown(value)), value_(value) {
         verdict_.value = std::string(value);
     }
 
@@ -267,10 +284,12 @@ public:
             return Accept(padded);
         }
         case Rule::NumberText:
+            if (RefusedControl()) return verdict_;
             if (!LooksLikeNumber(value_)) Warn("number-text", " " + shown_ + " is not a number; it is printed as written");
             WarnLength(rule.size);
             return verdict_;
         case Rule::Text:
+            if (RefusedControl()) return verdict_;
             WarnLength(rule.size);
             return verdict_;
         }
@@ -284,6 +303,23 @@ private:
         // A reason that starts with ":" continues the quoted value ("\"123\": its first ...").
         verdict_.reason = member_ + ": " + shown_ + (why[0] == ':' ? "" : " ") + why;
         return verdict_;
+    }
+
+    // A text printed as written goes to the printer byte for byte: a control byte in it would be
+    // taken as a command (GBK's second bytes are 0x40 and above, so it is never part of a
+    // character). The strict forms refuse one as not of their form.
+    bool RefusedControl() {
+        for (size_t i = 0; i < value_.size(); ++i) {
+            if (!IsControl(value_[i])) continue;
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(value_[i]));
+            Refuse("holds the control byte " + std::string(byte) + " at byte " + std::to_string(i) +
+                   ", which the printer would take as a command: write printed texts without bytes below 0x20 "
+                   "and 0x7F");
+            verdict_.rule = "control";
+            return true;
+        }
+        return false;
     }
 
     ValueVerdict Accept(std::string_view text) {

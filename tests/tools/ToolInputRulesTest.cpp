@@ -4,7 +4,9 @@
 // the form that is accepted, before anything is sent.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -374,6 +376,67 @@ TEST(ToolInputRulesTest, AnInvoiceWithoutItemsOrNumberIsPrintedOnlyWhenAllowed) 
     const auto allowed = tooltest::RunTool(dir.path(), {"print", "empty.json", "--template", kFixed, "--allow-empty"});
     EXPECT_EQ(allowed.status, 0) << allowed.err;
     EXPECT_TRUE(Contains(allowed.out, "printed: invoice")) << allowed.out;
+}
+
+// The shared table of values (tests/data/rule-cases.tsv), as a person meets it in a document:
+// each refused value ends the command with status 2 and its reason as the one error line; an
+// accepted one passes the rules, and a warned one is warned about in the same words.
+TEST(ToolInputRulesTest, TheSharedTableOfValuesReadsAsInEveryOtherInterface) {
+    std::ifstream in(SourcePath("tests/data/rule-cases.tsv"));
+    std::string line;
+    struct Run {
+        std::string line, outcome, reason, command;
+        std::unique_ptr<TempDir> dir;
+        tooltest::ToolProcess process;
+    };
+    std::vector<Run> runs;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> f;
+        std::stringstream stream(line);
+        for (std::string field; std::getline(stream, field, '\t');) f.push_back(field);
+        if (line.back() == '\t') f.emplace_back();
+        ASSERT_EQ(f.size(), 7u) << line;
+        const int row = std::stoi(f[1]);
+        // A key no document reads, and the rows of a summary, are not the rules' (the reader warns).
+        if (f[2] == "备注" || (f[0] == "summary" && row > 0)) continue;
+        std::string value;
+        for (size_t i = 0; i < f[3].size(); ++i) {
+            if (f[3][i] == '<' && i + 3 < f[3].size() && f[3][i + 3] == '>') {
+                value += static_cast<char>(std::stoi(f[3].substr(i + 1, 2), nullptr, 16));
+                i += 3;
+            } else {
+                value += f[3][i];
+            }
+        }
+        Run run;
+        run.line = line;
+        run.outcome = f[4];
+        run.reason = f[6];
+        run.command = f[0] == "summary" ? "summary" : "check";
+        run.dir = std::make_unique<TempDir>();
+        const Json base = f[0] == "summary" ? BaseSummary() : BaseInvoice();
+        run.dir->Write("doc.json", Edited(base, {{row, f[2].c_str(), value.c_str()}}).dump());
+        run.process = tooltest::StartTool(run.dir->path(), {run.command, "doc.json", "--template", kFixed});
+        runs.push_back(std::move(run));
+    }
+    ASSERT_GT(runs.size(), 80u);
+    for (Run &run : runs) {
+        const auto result = tooltest::FinishTool(run.process);
+        const std::string error = "invoice-print " + run.command + ": doc.json: ";
+        if (run.outcome == "refused") {
+            EXPECT_EQ(result.status, 2) << run.line << "\n" << result.err;
+            EXPECT_TRUE(Contains(result.err, error + run.reason + "\n")) << run.line << "\n" << result.err;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << run.line << "\n" << result.err;
+        } else {
+            EXPECT_NE(result.status, 2) << run.line << "\n" << result.err;
+            EXPECT_FALSE(Contains(result.err, error)) << run.line << "\n" << result.err;
+            if (run.outcome == "warned") {
+                EXPECT_TRUE(Contains(result.err, "invoice-print " + run.command + ": warning: doc.json: " + run.reason + "\n"))
+                    << run.line << "\n" << result.err;
+            }
+        }
+    }
 }
 
 }  // namespace

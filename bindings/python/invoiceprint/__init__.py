@@ -10,6 +10,8 @@
             printer.print_invoice(invoiceprint.Invoice(values, rows))
 
 Texts are str (the package hands them to the library in GBK); amounts are texts ("12.50").
+Documents are strict: a value in no accepted form raises DocumentError when the document is made,
+and a document that would print a wrong tax invoice when it is printed; strict=False opts out.
 
 Threads: everything may be used from any thread. Printers on different devices print at the same
 time (the library lets go of the interpreter while it prints); calls of one printer wait for each
@@ -21,12 +23,14 @@ Handlers are called on the thread that prints (see set_operator_message_handler)
 
 from ._library import library_path, use_library
 from .documents import Check, Invoice, Summary
-from .errors import DeviceError, InvoicePrintError, PrintError, TemplateError
+from .errors import DeviceError, DocumentError, InvoicePrintError, PrintError, TemplateError
 from .handlers import set_operator_message_handler, set_progress_handler
 from .printer import CheckResult, InvoicePrinter, PrinterStatus
+from .rules import Finding
 
 __all__ = [
-    "Check", "CheckResult", "DeviceError", "Invoice", "InvoicePrintError", "InvoicePrinter", "PrintError", "PrinterStatus",
+    "Check", "CheckResult", "DeviceError", "DocumentError", "Finding", "Invoice", "InvoicePrintError", "InvoicePrinter",
+    "PrintError", "PrinterStatus",
     "Summary", "TemplateError", "library_path", "set_operator_message_handler", "set_progress_handler",
     "use_library",
 ]

@@ -71,6 +71,18 @@ _PROTOTYPES = {
     "invoiceprint_set_operator_message_handler": (None, [OPERATOR_MESSAGE_HANDLER, _P]),
     "invoiceprint_set_operator_message_handler_utf8": (None, [OPERATOR_MESSAGE_HANDLER, _P]),
     "invoiceprint_set_progress_handler": (None, [PROGRESS_HANDLER, _P]),
+    "invoiceprint_rules_create": (_P, []),
+    "invoiceprint_rules_release": (None, [_P]),
+    "invoiceprint_rules_check_value_utf8": (_I, [_P, _I, _I, _S, _S]),
+    "invoiceprint_rules_value_utf8": (_S, [_P]),
+    "invoiceprint_rules_reason_utf8": (_S, [_P]),
+    "invoiceprint_rules_validate": (_I, [_P, _P, _P, _I, _I]),
+    "invoiceprint_rules_finding_count": (_I, [_P]),
+    "invoiceprint_rules_finding_is_error": (_I, [_P, _I]),
+    "invoiceprint_rules_finding_row": (_I, [_P, _I]),
+    "invoiceprint_rules_finding_rule": (_S, [_P, _I]),
+    "invoiceprint_rules_finding_key_utf8": (_S, [_P, _I]),
+    "invoiceprint_rules_finding_reason_utf8": (_S, [_P, _I]),
 }
 
 
@@ -140,6 +152,6 @@ def _declare(handle, path):
         except AttributeError:
             raise InvoicePrintError(
                 f"{path} has no {name}: it is older than this package (it lacks the C interface "
-                "of version INVOICEPRINT_1.1)") from None
+                "of version INVOICEPRINT_1.1 and the document rules of 1.1.0)") from None
         function.restype = result
         function.argtypes = arguments

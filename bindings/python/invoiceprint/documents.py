@@ -1,10 +1,15 @@
 """The documents a host hands to the printer, as plain Python data.
 
 An Invoice, a Check or a Summary holds its values (a dict of the Chinese keys to texts), its rows
-(a list of dicts, one per item) and its properties (by name or number). Nothing reaches the
-library until the document is printed or checked: then a library document is made, filled in GBK
-and released again, so a Python document may be printed as often as wanted and needs no closing.
+(a list of dicts, one per item) and its properties (by name or number). Strict by default: each
+value is held to the library's rules when the document is made (see rules.py), and the library
+validates the whole document before it is printed or checked; strict=False keeps the library's
+lax reading. Nothing else reaches the library until the document is printed or checked: then a
+library document is made, filled in GBK and released again, so a Python document may be printed
+as often as wanted and needs no closing.
 """
+
+from . import rules as _rules
 
 _PROPERTIES = {
     "invoice": {"NotReimbursable": 0, "CopyMode": 1, "InvoiceKind": 2},
@@ -40,18 +45,35 @@ def _values(what, values):
 class _Document:
     kind = None
 
-    def __init__(self, values=None, rows=None, properties=None):
+    def __init__(self, values=None, rows=None, properties=None, *, strict=True, allow=()):
+        """strict=True (the default) applies the library's rules to every value now and validates
+        the document before it is printed or checked, raising DocumentError; allow names the
+        rules of that validation a form prints without on purpose ("empty", "no-date",
+        "no-fiscal-code", "no-machine-no", "total"). strict=False passes the texts as they are."""
+        if not isinstance(strict, bool):
+            raise TypeError(f"strict must be True or False, not {strict!r}")
+        self.strict = strict
+        self.relax = _rules.relax_bits(allow)
         self.values = _values("values", values)
         self.rows = []
         for index, row in enumerate(rows or []):
             self.rows.append(_values(f"rows[{index}]", row))
         self.properties = self._properties(properties)
+        # The warnings of the rules (texts longer than their field, item figures that are no
+        # numbers) as rules.Finding.
+        self.warnings = []
+        if strict:
+            self.values, self.rows, self.warnings = _rules.apply(self.kind, self.values, self.rows)
 
     @classmethod
-    def from_dict(cls, data):
+    def from_dict(cls, data, *, strict=True, allow=()):
         """A document from the dict of a JSON document ("values", "rows", "properties"; any other
-        key, such as "comment", is left alone)."""
-        return cls(values=data.get("values"), rows=data.get("rows"), properties=data.get("properties"))
+        key, such as "comment", is left alone), read as invoice-print reads it: strict unless
+        strict=False."""
+        if not isinstance(data, dict):
+            raise TypeError(f"from_dict takes the dict of a JSON document, not {type(data).__name__}")
+        return cls(values=data.get("values"), rows=data.get("rows"), properties=data.get("properties"),
+                   strict=strict, allow=allow)
 
     def _properties(self, properties):
         names = _PROPERTIES[self.kind]
@@ -87,8 +109,8 @@ class Check(_Document):
 
     kind = "check"
 
-    def __init__(self, rows=None, properties=None, values=None):
-        super().__init__(values, rows, properties)
+    def __init__(self, rows=None, properties=None, values=None, *, strict=True, allow=()):
+        super().__init__(values, rows, properties, strict=strict, allow=allow)
 
 
 class Summary(_Document):
@@ -97,5 +119,5 @@ class Summary(_Document):
 
     kind = "summary"
 
-    def __init__(self, values=None, properties=None, rows=None):
-        super().__init__(values, rows, properties)
+    def __init__(self, values=None, properties=None, rows=None, *, strict=True, allow=()):
+        super().__init__(values, rows, properties, strict=strict, allow=allow)

@@ -26,3 +26,18 @@ class PrintError(InvoicePrintError):
     def __init__(self, text, operator_message=None):
         super().__init__(text)
         self.operator_message = operator_message
+
+
+class DocumentError(InvoicePrintError, ValueError):
+    """A document the library's rules refuse: a value in no accepted form, or (when it is printed
+    or checked) a document that would print a wrong tax invoice. The message is the first error's
+    reason; `findings` holds every finding (rules.Finding), `key`, `row` and `rule` the first
+    error's."""
+
+    def __init__(self, text, findings):
+        super().__init__(text)
+        self.findings = list(findings)
+        first = next((f for f in self.findings if f.error), None)
+        self.key = first.key if first else None
+        self.row = first.row if first else None
+        self.rule = first.rule if first else None

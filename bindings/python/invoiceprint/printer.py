@@ -9,7 +9,8 @@ from typing import Tuple
 
 from . import _library
 from .documents import Check, Invoice, Summary
-from .errors import DeviceError, InvoicePrintError, PrintError, TemplateError
+from .errors import DeviceError, DocumentError, InvoicePrintError, PrintError, TemplateError
+from . import rules
 from . import handlers
 from .handlers import LibraryCall
 
@@ -272,7 +273,9 @@ class InvoicePrinter:
 
     @staticmethod
     def _byte(what, value):
-        if isinstance(value, bool) or not isinstance(value, int) or not 0 <= value <= 255:
+        if isinstance(value, bool) or not isinstance(value, int):
+            raise TypeError(f"{what} must be a whole number 0..255, not {type(value).__name__} {value!r}")
+        if not 0 <= value <= 255:
             raise ValueError(f"{what} must be 0..255, not {value!r}")
         return value
 
@@ -285,6 +288,7 @@ class InvoicePrinter:
         self._expect(check, Check, "check")
         handle = self._live("the check")
         with self._document(check, self._lib.invoiceprint_create_check_data) as document:
+            self._validate(check, document)
             with LibraryCall("the check"), _check_lock:
                 passed = self._lib.invoiceprint_check_invoice(handle, document) == 1
                 count = min(len(check.rows), 100)  # the library reads at most 100 items
@@ -345,11 +349,31 @@ class InvoicePrinter:
         self._expect(document, kind, what)
         handle = self._live(what)
         with self._document(document, create) as filled:
+            self._validate(document, filled)
             with LibraryCall(what) as call:
                 printed = run(handle, filled) == 1
         if not printed:
             raise PrintError(f"the {kind.kind} did not print" +
                              (f": {call.operator_message}" if call.operator_message else ""), call.operator_message)
+
+    def validate(self, document):
+        """Every finding (rules.Finding) of the library's validation of the document against the
+        loaded template, strict or not; raises nothing for what it finds."""
+        if not isinstance(document, (Invoice, Check, Summary)):
+            raise TypeError(f"validate takes an Invoice, a Check or a Summary, not {type(document).__name__}")
+        create = {"invoice": self._lib.invoiceprint_create_invoice_data, "check": self._lib.invoiceprint_create_check_data,
+                  "summary": self._lib.invoiceprint_create_summary_data}[document.kind]
+        with self._document(document, create) as filled:
+            return rules.validate(self._live("the validation"), filled, document.kind, document.relax)
+
+    def _validate(self, document, filled):
+        """A strict document's errors raise DocumentError before anything is sent."""
+        if not document.strict:
+            return
+        findings = rules.validate(self._live("the validation"), filled, document.kind, document.relax)
+        errors = [f for f in findings if f.error]
+        if errors:
+            raise DocumentError("; ".join(f.reason for f in errors), findings)
 
     @staticmethod
     def _expect(document, kind, what):
