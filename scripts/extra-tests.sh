@@ -61,5 +61,14 @@ if [ -x "$build_dir/tests/c_job_results_test" ]; then
              "$build_dir/tests/c_job_results_test"
 fi
 
+echo "== valgrind memcheck ($build_dir/tests/c_rules_test)"
+if [ -x "$build_dir/tests/c_rules_test" ]; then
+    valgrind --quiet --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect,possible \
+             --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes \
+             "$build_dir/tests/c_rules_test" "$PWD"
+else
+    echo "no C rules test built"
+fi
+
 echo "== Windows builds and their tests under Wine"
 scripts/windows.sh test
