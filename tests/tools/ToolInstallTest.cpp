@@ -234,6 +234,29 @@ TEST_F(ToolInstallTest, HostExampleBuildsWithPkgConfig) {
     ExpectHostRuns("host-from-pkg-config");
 }
 
+// One version for everything a host or a person reads it from: the pkg-config file (so that
+// --atleast-version works), the CMake package, the tool, the symbols' version node, the Python
+// package and the Debian changelog.
+TEST_F(ToolInstallTest, EveryPieceSaysTheOneVersion) {
+    ASSERT_TRUE(installed_);
+    const std::string pc = "PKG_CONFIG_PATH=" + Quoted(prefix_ + "/lib/pkgconfig") + " pkg-config ";
+    EXPECT_EQ(Shell(pc + "--atleast-version 1.1.0 invoiceprint"), 0);
+    EXPECT_NE(Shell(pc + "--atleast-version 1.1.1 invoiceprint"), 0);
+    EXPECT_EQ(Shell(pc + "--exact-version 1.1.0 invoiceprint"), 0);
+    EXPECT_NE(ReadFile(prefix_ + "/lib/cmake/invoiceprint/invoiceprintConfigVersion.cmake").find("\"1.1.0\""),
+              std::string::npos);
+    const std::string work = dir_->File("version");
+    Shell("mkdir -p " + Quoted(work));
+    EXPECT_EQ(tooltest::RunTool(work, {"--version"}, prefix_ + "/bin/invoice-print").out, "invoice-print 1.1.0\n");
+    const std::string symbols = dir_->File("version-nodes.txt");
+    ASSERT_EQ(Shell("objdump -T " + Quoted(prefix_ + "/lib/libinvoiceprint.so.1") + " > " + Quoted(symbols)), 0);
+    EXPECT_NE(ReadFile(symbols).find("INVOICEPRINT_1.1 invoiceprint_rules_validate"), std::string::npos);
+    EXPECT_NE(ReadFile(SourcePath("bindings/python/invoiceprint/__init__.py")).find("__version__ = \"1.1.0\""),
+              std::string::npos);
+    EXPECT_NE(ReadFile(SourcePath("bindings/python/pyproject.toml")).find("version = \"1.1.0\""), std::string::npos);
+    EXPECT_EQ(ReadFile(SourcePath("packaging/deb/changelog")).rfind("invoiceprint (1.1.0-1) ", 0), 0u);
+}
+
 TEST_F(ToolInstallTest, InstalledToolFindsTheInstalledLibrary) {
     ASSERT_TRUE(installed_);
     const std::string work = dir_->File("work");
