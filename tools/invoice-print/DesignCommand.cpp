@@ -26,8 +26,10 @@
 #include "DesignFront.h"
 #include "DesignLeftovers.h"
 #include "DesignSession.h"
+#include "DocumentFindings.h"
 #include "HostDocument.h"
 #include "Viewer.h"
+#include "invoiceprint/InvoicePrintRules.h"
 
 extern char **environ;
 
@@ -385,10 +387,21 @@ bool WriteOpenPage(const std::string &path, const std::string &address) {
     return ::close(fd) == 0 && written;
 }
 
+// The preview reads the document as print does: its values in the forms the library's rules
+// rewrite them to (the designer lays pages out with the library linked in, so its rules too).
 bool LoadDocument(const std::string &path, const char *asset, DocumentKind kind, HostDocument *document,
                   std::string *error) {
-    if (!path.empty()) return ReadHostDocumentFile(path, kind, document, error);
-    return ParseHostDocument(*DesignAsset(asset), asset, kind, document, error);
+    const bool read = !path.empty() ? ReadHostDocumentFile(path, kind, document, error)
+                                    : ParseHostDocument(*DesignAsset(asset), asset, kind, document, error);
+    if (!read) return false;
+    IInvoicePrintRules *rules = CreateInvoicePrintRules();
+    if (rules == nullptr) {
+        *error = "the library could not create its document rules";
+        return false;
+    }
+    RewriteThroughRules(rules, kind, document);
+    rules->Release();
+    return true;
 }
 
 }  // namespace
