@@ -266,7 +266,7 @@ void CheckInvoiceWhole(CFindings &findings, const CPrintData &document, const st
     // The total in figures and in words is what the buyer pays: it must be the items' sum.
     if (rows == 0 || !rowAmountsUsable) return;
     uint64_t sum = 0;
-    for (int r = 0; r < rows && r < kMaxItems; ++r) {
+    for (int r = 0; r < rows; ++r) {
         uint64_t fen = 0;
         const char *amount = document.FindRowValue(r, gbk::kKeyItemAmount);
         if (amount != nullptr && ReadStrictAmount(amount, &fen)) sum += fen;

@@ -45,15 +45,16 @@ TEST(ToolDocumentTest, WarnsAboutWhatTheKindDoesNotRead) {
     EXPECT_NE(document.warnings[3].find("\"IsRefund\" is not read by a summary document"), std::string::npos);
 }
 
-TEST(ToolDocumentTest, WarnsThatADocumentOfMoreThanAHundredRowsIsRefused) {
+// The reader keeps every row; the library's validation refuses those its records cannot hold
+// (ToolInputRulesTest).
+TEST(ToolDocumentTest, KeepsRowsAfterTheHundredthForTheValidationToCount) {
     std::string rows;
     for (int i = 0; i < 101; ++i) rows += std::string(i ? "," : "") + R"({"名称": "x"})";
     HostDocument document;
     std::string error;
     ASSERT_TRUE(ParseHostDocument("{\"rows\": [" + rows + "]}", "c.json", DocumentKind::Check, &document, &error));
     EXPECT_EQ(document.rows.size(), 101u);
-    ASSERT_EQ(document.warnings.size(), 1u);
-    EXPECT_EQ(document.warnings[0], "c.json: 101 rows: the library holds 100 items and refuses the document");
+    EXPECT_TRUE(document.warnings.empty());
 }
 
 TEST(ToolDocumentTest, RefusesWhatTheLibraryWouldMisread) {

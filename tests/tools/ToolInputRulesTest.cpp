@@ -439,5 +439,21 @@ TEST(ToolInputRulesTest, TheSharedTableOfValuesReadsAsInEveryOtherInterface) {
     }
 }
 
+// The records hold 100 items: a 101st row would be dropped from the paper, so it is refused.
+TEST(ToolInputRulesTest, RowsPastTheHundredthAreRefused) {
+    for (int rows : {100, 101}) {
+        TempDir dir;
+        Json document = BaseInvoice();
+        document["rows"] = Json::array();
+        for (int i = 0; i < rows; ++i) document["rows"].push_back({{"名称", "笔"}, {"金额", "1.00"}});
+        document["values"]["合计小写"] = std::to_string(rows) + ".00";
+        dir.Write("doc.json", document.dump());
+        const auto check = tooltest::RunTool(dir.path(), {"check", "doc.json", "--template", kFixed});
+        const bool refused = Contains(check.err, "doc.json: the document has 101 rows; ");
+        EXPECT_EQ(refused, rows > 100) << check.err;
+        EXPECT_EQ(check.status == 2, rows > 100) << check.err;
+    }
+}
+
 }  // namespace
 }  // namespace invoiceprint

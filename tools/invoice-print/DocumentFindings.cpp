@@ -1,5 +1,7 @@
 #include "DocumentFindings.h"
 
+#include <string>
+
 #include "invoiceprint/InvoicePrint.h"
 #include "invoiceprint/InvoicePrintRules.h"
 
@@ -71,6 +73,13 @@ DocumentVerdict ValidateThroughRules(IInvoicePrintRules *rules, IInvoicePrint *p
     if (rules->Validate(printer, data.get(), KindNumber(kind), relax) < 0) {
         verdict.filled = false;
         return verdict;
+    }
+    // A library that refuses rows past what its records hold leaves them out of the document,
+    // where its validation cannot count them.
+    const size_t held = static_cast<size_t>(data.get()->GetRowCount());
+    if (held < document.rows.size()) {
+        verdict.errors.push_back(sourceName + ": the document has " + std::to_string(document.rows.size()) +
+                                 " rows; the library holds " + std::to_string(held) + " and the rest would be dropped");
     }
     for (int i = 0; i < rules->GetFindingCount(); ++i) {
         std::string line = sourceName + ": " + rules->GetFindingReasonUtf8(i);

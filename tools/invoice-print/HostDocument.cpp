@@ -19,9 +19,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Items of one invoice or check the library keeps.
-constexpr int kLibraryItemLimit = 100;
-
 struct PropertyName {
     const char *name;
     int number;
@@ -168,10 +165,6 @@ public:
                     ++index;
                     out_->rows.emplace_back();
                     if (!Pairs(row, "row " + std::to_string(index), &out_->rows.back(), kRowKeys)) return false;
-                }
-                if (kind_ != DocumentKind::Summary && index > kLibraryItemLimit) {
-                    out_->warnings.push_back(source_ + ": " + std::to_string(index) + " rows: the library holds " +
-                                             std::to_string(kLibraryItemLimit) + " items and refuses the document");
                 }
                 if (kind_ == DocumentKind::Summary && index > 0) {
                     out_->warnings.push_back(source_ + ": rows are not read by a summary document");
