@@ -85,7 +85,8 @@ TEST_F(ToolCommandsTest, CheckReportsTheInvoiceBreaksWithoutAPrinter) {
     EXPECT_TRUE(Contains(refund.out, "error code: 5\nmessage: 商品条目合计金额超出退票累计限额")) << refund.out;
 
     // 100 items of 1.00 pass; a 101st of 99999.00, which alone fails with error 4, makes the list
-    // longer than the library holds: refused as a whole, never passed with the last item unchecked.
+    // longer than the library holds: refused as a whole, never passed with the last item unchecked
+    // (by the document rules, before the check; the library's own check says error 3).
     std::string rows;
     for (int i = 0; i < 100; ++i) rows += std::string(i ? "," : "") + R"({"名称": "纸", "金额": "1.00"})";
     const std::string limits =
@@ -96,8 +97,10 @@ TEST_F(ToolCommandsTest, CheckReportsTheInvoiceBreaksWithoutAPrinter) {
     EXPECT_EQ(hundred.status, 0) << hundred.err;
     EXPECT_TRUE(Contains(hundred.out, "check: passed\nerror code: 0\nitems: 100\ninvoices: 17\n")) << hundred.out;
     const auto over100 = Run({"check", "101.json", "--template", kFixed});
-    EXPECT_EQ(over100.status, 1);
-    EXPECT_EQ(over100.out, "check: failed\nerror code: 3\nmessage: 商品数目非法\n");
+    EXPECT_EQ(over100.status, 2);
+    EXPECT_EQ(over100.out, "");
+    EXPECT_EQ(over100.err, "invoice-print check: 101.json: the document has 101 rows; the records hold 100 items and the "
+                           "rest would be dropped\n");
 }
 
 TEST_F(ToolCommandsTest, DeviceCommandsSendTheirBytes) {

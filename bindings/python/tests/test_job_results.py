@@ -43,8 +43,10 @@ def item(name, amount="2.50"):
     return {"名称": name, "数量": "1", "单价": amount, "金额": amount}
 
 
-INVOICE = Invoice(values={"付款方名称": "个人"}, rows=[item("胶水")])
-SUMMARY = Summary(values={"纳税单位": "示例商贸"})
+# The library's jobs on the smallest documents, read laxly: the rules would refuse them (no number,
+# date, fiscal code or machine number; an empty report) before the job that these tests watch.
+INVOICE = Invoice(values={"付款方名称": "个人"}, rows=[item("胶水")], strict=False)
+SUMMARY = Summary(values={"纳税单位": "示例商贸"}, strict=False)
 INVOICE_WIRE = PREAMBLE + CUT + ("个人\n \n胶水" + " " * 9 + "1    2.50   2.50\n").encode("gbk") + FEED
 SUMMARY_WIRE = LEAD + PREAMBLE + CUT + "示例商贸\n".encode("gbk") + FEED
 
@@ -149,7 +151,7 @@ def test_with_no_template_in_the_process_nothing_is_sent(tmp_path):
                         loader.load_template({str(broken)!r})
                     except invoiceprint.InvoicePrintError:
                         pass
-            for job in (Invoice(values={{"付款方名称": "个人"}}), Summary()):
+            for job in (Invoice(values={{"付款方名称": "个人"}}, strict=False), Summary(strict=False)):
                 open({str(capture)!r}, "wb").close()
                 with InvoicePrinter("LPT:" + {str(capture)!r}) as printer:
                     try:
@@ -204,7 +206,7 @@ def test_a_printer_gone_part_way_fails_the_job_with_one_message(template, heard,
 
 def check_of(rows):
     return Check(rows=rows, properties={"SingleInvoiceLimit": 100000, "CumulativeLimit": 100000000,
-                                        "InvoicesRemaining": 100})
+                                        "InvoicesRemaining": 100}, strict=False)
 
 
 def test_more_rows_than_the_records_hold_are_refused(capture, template, heard):
@@ -217,13 +219,13 @@ def test_more_rows_than_the_records_hold_are_refused(capture, template, heard):
     assert (refused.passed, refused.error_code, refused.message, refused.breaks) == (False, 3, "商品数目非法", ())
     with InvoicePrinter() as printer:  # no template loaded by this object: that is said first
         assert printer.check(check_of(over)).error_code == 1
-    assert run(f"LPT:{capture}", template(1), Invoice(rows=over)) == TOO_MANY_ITEMS
+    assert run(f"LPT:{capture}", template(1), Invoice(rows=over, strict=False)) == TOO_MANY_ITEMS
     assert heard == [(TOO_MANY_ITEMS, 1)]
     assert capture.read_bytes() == b""
 
 
 def test_control_bytes_in_a_document_print_as_spaces(capture, template, heard):
-    invoice = Invoice(values={"付款方名称": "个人\x1bp0AA"}, rows=[item("胶水\x1dVA\x01")])
+    invoice = Invoice(values={"付款方名称": "个人\x1bp0AA"}, rows=[item("胶水\x1dVA\x01")], strict=False)
     assert run(f"LPT:{capture}", template(1), invoice) is None
     page = "个人 p0AA\n \n胶水 VA      1    2.50   2.50\n".encode("gbk")
     assert capture.read_bytes() == PREAMBLE + CUT + page + FEED
