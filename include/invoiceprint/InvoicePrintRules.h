@@ -22,7 +22,8 @@
  * A rules object is made with CreateInvoicePrintRules and ended with Release; it keeps the
  * result of its last CheckValue / SetValue / SetRowValue and the findings of its last Validate,
  * and the texts it returns stay valid until its next such call or Release. It is used on one
- * thread at a time; any number of them may exist.
+ * thread at a time; any number of them may exist, on as many threads. Validate reads the
+ * template as a print does: it waits for a template load under way, and a load waits for it.
  *
  * This header includes InvoicePrint.h only. The operations are called by position, like those of
  * IInvoicePrint: the order is part of the interface.

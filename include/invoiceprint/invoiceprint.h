@@ -303,8 +303,10 @@ void INVOICEPRINT_CALL invoiceprint_set_progress_handler(invoiceprint_progress_h
  * document against the loaded template that keeps every finding (errors: what would print a
  * wrong tax invoice; warnings: a text printed in part, a value printed as written that is
  * probably not meant). The C++ form is IInvoicePrintRules (InvoicePrintRules.h); the rules,
- * kinds and relax bits are the same. A rules handle is used on one thread at a time; the texts
- * it returns stay valid until its next check, set, validation or release. */
+ * kinds and relax bits are the same. A rules handle is used on one thread at a time (any number
+ * of handles on as many threads); the texts it returns stay valid until its next check, set,
+ * validation or release. A validation reads the template as a print does: it waits for a load
+ * under way, and a load waits for it. */
 typedef struct invoiceprint_rules invoiceprint_rules;
 
 /* Document kinds. */

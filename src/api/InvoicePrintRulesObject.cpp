@@ -1,11 +1,14 @@
 #include "api/InvoicePrintRulesObject.h"
 
+#include <mutex>
 #include <new>
+#include <shared_mutex>
 
 #include "api/InvoicePrintObject.h"
 #include "data/DocumentRegistry.h"
 #include "data/DocumentRules.h"
 #include "data/PrintData.h"
+#include "data/PrintRow.h"
 #include "platform/Export.h"
 #include "platform/TextEncoding.h"
 #include "template/PrintTemplate.h"
@@ -82,6 +85,7 @@ const char *CInvoicePrintRules::GetReasonUtf8() { return reason_.c_str(); }
 
 int CInvoicePrintRules::SetValue(IPrintData *document, int kind, const char *key, const char *value) {
     return GuardHostCall(-1, [&] {
+        const auto hold = LockDocuments();
         CPrintData *doc = FindLiveDocument(document);
         const int verdict = Judge(kind, 0, key, value);
         if (doc == nullptr) return -1;
@@ -92,6 +96,7 @@ int CInvoicePrintRules::SetValue(IPrintData *document, int kind, const char *key
 
 int CInvoicePrintRules::SetValueUtf8(IPrintData *document, int kind, const char *key, const char *value) {
     return GuardHostCall(-1, [&] {
+        const auto hold = LockDocuments();
         CPrintData *doc = FindLiveDocument(document);
         const int verdict = JudgeUtf8(kind, 0, key, value, &key_);
         if (doc == nullptr) return -1;
@@ -103,9 +108,11 @@ int CInvoicePrintRules::SetValueUtf8(IPrintData *document, int kind, const char 
 int CInvoicePrintRules::SetRowValue(IPrintRow *row, int rowNumber, int kind, const char *key, const char *value) {
     return GuardHostCall(-1, [&] {
         const int verdict = Judge(kind, rowNumber, key, value);
-        if (row == nullptr || rowNumber < 1) return -1;
+        const auto hold = LockDocuments();
+        CPrintRow *live = FindLiveRow(row);  // a row added already, or gone with its document, is refused
+        if (live == nullptr || rowNumber < 1) return -1;
         if (verdict <= 0) return verdict;
-        row->SetValue(key, value_.c_str());
+        live->SetValue(key, value_.c_str());
         return verdict;
     });
 }
@@ -113,9 +120,11 @@ int CInvoicePrintRules::SetRowValue(IPrintRow *row, int rowNumber, int kind, con
 int CInvoicePrintRules::SetRowValueUtf8(IPrintRow *row, int rowNumber, int kind, const char *key, const char *value) {
     return GuardHostCall(-1, [&] {
         const int verdict = JudgeUtf8(kind, rowNumber, key, value, &key_);
-        if (row == nullptr || rowNumber < 1) return -1;
+        const auto hold = LockDocuments();
+        CPrintRow *live = FindLiveRow(row);
+        if (live == nullptr || rowNumber < 1) return -1;
         if (verdict <= 0) return verdict;
-        row->SetValue(key_.c_str(), value_.c_str());
+        live->SetValue(key_.c_str(), value_.c_str());
         return verdict;
     });
 }
@@ -123,11 +132,16 @@ int CInvoicePrintRules::SetRowValueUtf8(IPrintRow *row, int rowNumber, int kind,
 int CInvoicePrintRules::Validate(IInvoicePrint *printer, IPrintData *document, int kind, int relax) {
     return GuardHostCall(-1, [&] {
         findings_.clear();
-        const CPrintData *doc = FindLiveDocument(document);
-        if (printer == nullptr || doc == nullptr || !KnownKind(kind) || relax < 0 ||
-            static_cast<unsigned>(relax) > kAllRelaxedRules)
+        if (printer == nullptr || !KnownKind(kind) || relax < 0 || static_cast<unsigned>(relax) > kAllRelaxedRules)
             return -1;
+        // The printer's own lock comes before the template's, so its answer is asked first. Then
+        // the template is read as a print reads it (a load waits), and the document under the
+        // document lock, the innermost.
         const bool loaded = printer->ExecuteCommand(InvoicePrintIsTemplateLoaded, 0, 0) == 1;
+        const std::shared_lock<CReadWriteLock> reading(TemplateLock());
+        const auto hold = LockDocuments();
+        const CPrintData *doc = FindLiveDocument(document);
+        if (doc == nullptr) return -1;
         int errors = 0;
         for (DocumentFinding &finding :
              ValidateDocument(*doc, static_cast<RuledDocument>(kind), loaded ? &TheTemplate() : nullptr,
