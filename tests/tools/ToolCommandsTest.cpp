@@ -297,8 +297,17 @@ TEST_F(ToolCommandsTest, CheckAndPrintSayTheirResultAsJsonForScripts) {
     const auto print = Run({"print", "stub.json", "--template", kFixed, "--json"});
     EXPECT_EQ(print.status, 0) << print.err;
     EXPECT_EQ(print.out, R"({"printed":true,"confirmed":false,"invoices":[{"number":"00012345","firstItem":1,"lastItem":1,)"
-                         R"("total":null,"confirmed":false}],"capture":"out/capture.prn","bytes":)" +
+                         R"("total":"3.50","confirmed":false}],"capture":"out/capture.prn","bytes":)" +
                              std::to_string(Capture().size()) + "}\n");
+    // An invoice printed without a total on purpose lists none.
+    WriteFile(dir_.File("untotalled.json"), R"({"values": {"机打号码": "00012345", "开票日期": "202403150930", "税控码": "12345678901234567890", "机器号码": "0000123456789012"},
+                                                "rows": [{"名称": "笔", "金额": "3.50"}],
+                                                "properties": {"CopyMode": 2}})");
+    const auto untotalled = Run({"print", "untotalled.json", "--template", kFixed, "--allow-total-mismatch", "--json"});
+    EXPECT_EQ(untotalled.status, 0) << untotalled.err;
+    EXPECT_EQ(untotalled.out, R"({"printed":true,"confirmed":false,"invoices":[{"number":"00012345","firstItem":1,"lastItem":1,)"
+                              R"("total":null,"confirmed":false}],"capture":"out/capture.prn","bytes":)" +
+                                  std::to_string(Capture().size()) + "}\n");
     const auto refused = Run({"print", "stub.json", "--template", "missing.ini", "--json"});
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, R"({"status":2,"error":"cannot read the template missing.ini: No such file or directory"})" "\n");
