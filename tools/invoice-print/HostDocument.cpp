@@ -74,6 +74,22 @@ public:
         return false;
     }
 
+    // The yen sign U+00A5 looks like the yuan sign, but GBK has only the full-width one, and an
+    // amount takes no sign at all: the hint names a form that is accepted.
+    static std::string YuanSignHint(const std::string &utf8) {
+        std::string bare;
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            if (utf8.compare(i, 2, "\xC2\xA5") == 0) {
+                ++i;
+            } else if (utf8[i] != ' ') {
+                bare += utf8[i];
+            }
+        }
+        const bool amount = !bare.empty() && bare.find_first_not_of("0123456789.") == std::string::npos;
+        return amount ? "; an amount takes no currency sign: write \"" + bare + "\""
+                      : "; write the yuan sign as \"￥\" (U+FFE5)";
+    }
+
     // A text member: a JSON string, or an integer written as its decimal digits.
     bool Text(const Json &value, const std::string &where, std::string *gbk) {
         std::string utf8;
@@ -90,8 +106,7 @@ public:
         }
         std::string reason;
         if (!Utf8ToGbk(utf8, gbk, &reason)) {
-            // The yen sign U+00A5 looks like the yuan sign but GBK has only the full-width one.
-            if (utf8.find("\xC2\xA5") != std::string::npos) reason += "; write the yuan sign as \"￥\" (U+FFE5)";
+            if (utf8.find("\xC2\xA5") != std::string::npos) reason += YuanSignHint(utf8);
             return Fail(where, reason);
         }
         return true;
