@@ -176,12 +176,13 @@ TEST_F(CupsQueueTest, QueuesThatCannotPrintFailWithTheirReason) {
     const struct {
         const char *device;
         int status;
+        const char *reason;
     } cases[] = {
-        {"LPT:cups://127.0.0.1:1/front", 1},  // nothing listens on port 1
-        {"missing", 1},
-        {"stopped", 1},
-        {"rejecting", 1},
-        {"locked", 1},
+        {"LPT:cups://127.0.0.1:1/front", 1, "the print server 127.0.0.1:1 cannot be reached"},
+        {"missing", 1, "\"missing\" on " /* server */ "%s does not exist"},
+        {"stopped", 1, "\"stopped\" on %s is stopped"},
+        {"rejecting", 1, "\"rejecting\" on %s is rejecting jobs"},
+        {"locked", 1, "\"locked\" on %s refused the job: not authorised"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.device);
@@ -190,6 +191,9 @@ TEST_F(CupsQueueTest, QueuesThatCannotPrintFailWithTheirReason) {
         const ToolRun run = RunTool(dir_.path(), InvoiceArgs(device));
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
         EXPECT_EQ(run.out.find("printed"), std::string::npos) << run.out;
+        char reason[256];
+        std::snprintf(reason, sizeof reason, c.reason, server_->Server().c_str());
+        EXPECT_NE(run.err.find(reason), std::string::npos) << reason << "\n" << run.err;
         EXPECT_LT(Clock::now() - started, kQueueJob);
     }
     EXPECT_TRUE(Captures(dir_.File("jobs")).empty());

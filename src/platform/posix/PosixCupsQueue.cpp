@@ -145,7 +145,11 @@ PlatformStatus Connect(const CupsAddress &address, Http *http, std::string *reas
     if (connection == nullptr) {
         const int error = errno;
         *reason = "the print server " + ServerName(address) + " cannot be reached";
-        if (error != 0) *reason += std::string(" (") + ::strerrordesc_np(error) + ")";
+        // libcups leaves errno as its last socket call left it, which is the connect's own answer
+        // only for these; anything else would name a fault that did not happen.
+        if (error == ECONNREFUSED || error == ETIMEDOUT || error == ENOENT || error == EHOSTUNREACH ||
+            error == ENETUNREACH)
+            *reason += std::string(" (") + ::strerrordesc_np(error) + ")";
         return PlatformStatus::Failed(error == ETIMEDOUT ? PlatformError::TimedOut : PlatformError::DeviceGone,
                                       static_cast<uint32_t>(error));
     }
