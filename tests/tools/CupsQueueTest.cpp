@@ -28,7 +28,7 @@ using namespace tooltest;
 using Clock = std::chrono::steady_clock;
 using testsupport::PrivateCupsServer;
 
-constexpr auto kStart = std::chrono::milliseconds(5000);
+constexpr auto kStart = std::chrono::milliseconds(30000);  // a bound for a loaded machine, not a timing
 // The library's own bound on a queue's job (30 s and 10 ms a byte) and a margin for a loaded
 // machine.
 constexpr auto kQueueJob = std::chrono::seconds(90);

@@ -44,7 +44,7 @@ std::string LongInvoice(const TempDir &dir) {
                      R"("税控码":"12345678901234567890","机器号码":"0000123456789012"},"rows":[)" + rows + "]}");
 }
 
-constexpr auto kStart = std::chrono::milliseconds(5000);
+constexpr auto kStart = std::chrono::milliseconds(30000);  // a bound for a loaded machine, not a timing
 constexpr auto kJob = std::chrono::milliseconds(60000);
 
 // The tool's own print through serve, over TCP and over a pseudo-terminal, leaves the capture

@@ -19,7 +19,7 @@ namespace {
 
 using namespace tooltest;
 
-constexpr auto kStart = std::chrono::milliseconds(5000);
+constexpr auto kStart = std::chrono::milliseconds(30000);  // a bound for a loaded machine, not a timing
 const std::string kStatusRequests("\x10\x04\x01\x10\x04\x02\x10\x04\x03\x10\x04\x04", 12);
 const std::string kPageRequest("\x1D\x72\x01", 3);
 

@@ -22,7 +22,7 @@ using namespace std::string_literals;
 
 // Bounds, not timings: generous for a loaded machine and the sanitizer build.
 constexpr auto kStart = std::chrono::milliseconds(20000);
-constexpr auto kAnswer = std::chrono::milliseconds(5000);
+constexpr auto kAnswer = std::chrono::milliseconds(20000);
 
 const char *const kTransports[] = {"tcp", "pty"};
 

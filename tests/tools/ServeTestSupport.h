@@ -82,7 +82,7 @@ public:
         }
     }
     // The device a host prints to, from the "listening on" line.
-    std::string Device(std::chrono::milliseconds within = std::chrono::milliseconds(5000)) {
+    std::string Device(std::chrono::milliseconds within = std::chrono::milliseconds(30000)) {
         const std::string line = LineStartingWith("listening on ", within);
         const size_t at = line.find("(device ");
         return at == std::string::npos ? "" : line.substr(at + 8, line.size() - at - 9);
