@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,21 @@ TEST(ToolDeviceDiagnosisTest, ASerialLineHeldByAnotherProgramIsNamedAsBusy) {
     close(holder);
 }
 
+// The built tool and its library, copied into DIR/bin so that another user can run them: the
+// clone may sit in a folder only its owner can enter, as a home folder is by default. The tool
+// finds the library beside itself. Returns the copy of the tool, or "" when a copy failed.
+std::string ToolCopyOthersCanRun(const TempDir &dir) {
+    namespace fs = std::filesystem;
+    const fs::path bin = fs::path(dir.path()) / "bin";
+    std::error_code error;
+    fs::create_directory(bin, error);
+    fs::copy_file(IP_TOOL_PATH, bin / "invoice-print", error);
+    if (!error) fs::copy_file(IP_LIBRARY_PATH, bin / "libinvoiceprint.so.1", error);
+    if (!error) fs::permissions(bin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec, error);
+    return error ? std::string() : (bin / "invoice-print").string();
+}
+
 // The library opens devices with the rights of the program that loads it; a user outside the
 // device's group is told which group that is and how to join it.
 TEST(ToolDeviceDiagnosisTest, NoPermissionNamesTheGroupAndTheCommandThatAddsTheUser) {
@@ -93,8 +109,10 @@ TEST(ToolDeviceDiagnosisTest, NoPermissionNamesTheGroupAndTheCommandThatAddsTheU
     const std::string printer = dir.Write("printer.prn", "");
     ASSERT_EQ(chown(printer.c_str(), 0, dialout->gr_gid), 0);
     ASSERT_EQ(chmod(printer.c_str(), 0660), 0);
+    const std::string tool = ToolCopyOthersCanRun(dir);
+    ASSERT_FALSE(tool.empty());
     const auto run = RunTool(dir.path(),
-                             {"--reuid=nobody", "--regid=nogroup", "--clear-groups", IP_TOOL_PATH, "feed", "1",
+                             {"--reuid=nobody", "--regid=nogroup", "--clear-groups", tool, "feed", "1",
                               "--device", "LPT:printer.prn"},
                              "/usr/bin/setpriv");
     EXPECT_EQ(run.status, 1) << run.err;
@@ -109,8 +127,10 @@ TEST(ToolDeviceDiagnosisTest, ACaptureFolderThatCannotBeCreatedGivesTheSystemsRe
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
     TempDir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string tool = ToolCopyOthersCanRun(dir);
+    ASSERT_FALSE(tool.empty());
     const auto run = RunTool(dir.path(),
-                             {"--reuid=nobody", "--regid=nogroup", "--clear-groups", IP_TOOL_PATH, "feed", "1",
+                             {"--reuid=nobody", "--regid=nogroup", "--clear-groups", tool, "feed", "1",
                               "--capture", "jobs/today.prn"},
                              "/usr/bin/setpriv");
     EXPECT_EQ(run.status, 2) << run.err;
