@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "DesignSession.h"
+#include "design/DesignSession.h"
 #include "TemplateLint.h"
 #include "support/TestFiles.h"
 

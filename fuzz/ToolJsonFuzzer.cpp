@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "HostDocument.h"
-#include "JsonOutput.h"
+#include "documents/HostDocument.h"
+#include "cli/JsonOutput.h"
 #include "data/PrintData.h"
 
 namespace {

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "CommandLine.h"
-#include "DesignCommand.h"
-#include "DesignFront.h"
-#include "DesignLeftovers.h"
-#include "DesignSession.h"
+#include "cli/CommandLine.h"
+#include "design/DesignCommand.h"
+#include "design/DesignFront.h"
+#include "design/DesignLeftovers.h"
+#include "design/DesignSession.h"
 #include "TemplateEdit.h"
 #include "tools/ToolTestSupport.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "HostDocument.h"
+#include "documents/HostDocument.h"
 #include "TextCodec.h"
 
 namespace invoiceprint {

@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 namespace invoiceprint {
 

@@ -1,4 +1,4 @@
-#include "DocumentFindings.h"
+#include "documents/DocumentFindings.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "DesignPreview.h"
+#include "design/DesignPreview.h"
 
 #include <png.h>
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "DesignCommand.h"
-#include "HostCommands.h"
-#include "ServeCommand.h"
+#include "cli/CommandLine.h"
+#include "design/DesignCommand.h"
+#include "host/HostCommands.h"
+#include "serve/ServeCommand.h"
 #include "TemplateLint.h"
 #include "Viewer.h"
 

@@ -1,4 +1,4 @@
-#include "ServeStatus.h"
+#include "serve/ServeStatus.h"
 
 namespace invoiceprint {
 namespace {

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "FileDescriptor.h"
+#include "serve/FileDescriptor.h"
 
 namespace invoiceprint {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "HostDocument.h"
+#include "documents/HostDocument.h"
 #include "PngRenderer.h"
 
 namespace invoiceprint {

@@ -1,4 +1,4 @@
-#include "DesignFront.h"
+#include "design/DesignFront.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

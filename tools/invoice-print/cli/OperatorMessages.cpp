@@ -1,9 +1,9 @@
-#include "OperatorMessages.h"
+#include "cli/OperatorMessages.h"
 
 #include <cstdio>
 #include <string>
 
-#include "ProgressBar.h"
+#include "cli/ProgressBar.h"
 #include "TextCodec.h"
 
 namespace invoiceprint {

@@ -1,4 +1,4 @@
-#include "PrintInterrupt.h"
+#include "cli/PrintInterrupt.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 namespace invoiceprint {
 namespace {

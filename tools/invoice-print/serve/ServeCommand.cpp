@@ -1,4 +1,4 @@
-#include "ServeCommand.h"
+#include "serve/ServeCommand.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -25,12 +25,12 @@
 
 #include <functional>
 
-#include "CaptureSummary.h"
-#include "FileDescriptor.h"
+#include "serve/CaptureSummary.h"
+#include "serve/FileDescriptor.h"
 #include "PaperModel.h"
 #include "PngRenderer.h"
-#include "ServeCaptureFile.h"
-#include "ServeStatus.h"
+#include "serve/ServeCaptureFile.h"
+#include "serve/ServeStatus.h"
 #include "Viewer.h"
 
 namespace invoiceprint {

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DesignPreview.h"
+#include "design/DesignPreview.h"
 #include "TemplateEdit.h"
 
 namespace invoiceprint {

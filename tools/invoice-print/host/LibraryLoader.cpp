@@ -1,4 +1,4 @@
-#include "LibraryLoader.h"
+#include "host/LibraryLoader.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

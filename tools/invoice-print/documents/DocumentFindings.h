@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "HostDocument.h"
+#include "cli/CommandLine.h"
+#include "documents/HostDocument.h"
 
 class IInvoicePrint;
 class IInvoicePrintRules;

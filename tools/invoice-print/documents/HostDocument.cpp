@@ -1,4 +1,4 @@
-#include "HostDocument.h"
+#include "documents/HostDocument.h"
 
 #include <algorithm>
 #include <cerrno>

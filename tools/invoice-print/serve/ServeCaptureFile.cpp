@@ -1,4 +1,4 @@
-#include "ServeCaptureFile.h"
+#include "serve/ServeCaptureFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "DesignCommand.h"
+#include "design/DesignCommand.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -21,13 +21,13 @@
 
 #include <httplib.h>
 
-#include "CommandLine.h"
-#include "DesignAssets.h"
-#include "DesignFront.h"
-#include "DesignLeftovers.h"
-#include "DesignSession.h"
-#include "DocumentFindings.h"
-#include "HostDocument.h"
+#include "cli/CommandLine.h"
+#include "design/DesignAssets.h"
+#include "design/DesignFront.h"
+#include "design/DesignLeftovers.h"
+#include "design/DesignSession.h"
+#include "documents/DocumentFindings.h"
+#include "documents/HostDocument.h"
 #include "Viewer.h"
 #include "invoiceprint/InvoicePrintRules.h"
 

@@ -1,4 +1,4 @@
-#include "HostCommands.h"
+#include "host/HostCommands.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,13 +19,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DocumentFindings.h"
-#include "HostDocument.h"
-#include "JsonOutput.h"
-#include "LibraryLoader.h"
-#include "OperatorMessages.h"
-#include "ProgressBar.h"
-#include "PrintInterrupt.h"
+#include "documents/DocumentFindings.h"
+#include "documents/HostDocument.h"
+#include "cli/JsonOutput.h"
+#include "host/LibraryLoader.h"
+#include "cli/OperatorMessages.h"
+#include "cli/ProgressBar.h"
+#include "cli/PrintInterrupt.h"
 #include "TemplateLint.h"
 #include "TextCodec.h"
 #include "Viewer.h"

@@ -1,4 +1,4 @@
-#include "DesignLeftovers.h"
+#include "design/DesignLeftovers.h"
 
 #include <signal.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "DesignSession.h"
+#include "design/DesignSession.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

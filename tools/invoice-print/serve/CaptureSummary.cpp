@@ -1,4 +1,4 @@
-#include "CaptureSummary.h"
+#include "serve/CaptureSummary.h"
 
 namespace invoiceprint {
 namespace {
