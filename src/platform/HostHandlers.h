@@ -2,7 +2,7 @@
 // handler and one progress handler for the whole process, like the loaded template.
 //
 // A registered operator-message handler comes before the host's exported hook, which comes before
-// the terminal fallback (OperatorMessage.cpp asks here first). While any handler runs on a
+// the fallback (each back end's operator message asks here first). While any handler runs on a
 // thread, InsideHostHandler() is true there, so the library can refuse a print, a check or a
 // command that a handler calls back into.
 #ifndef INVOICEPRINT_PLATFORM_HOSTHANDLERS_H

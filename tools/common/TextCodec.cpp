@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/posix/IconvConverter.h"
+#include "platform/posix/PosixTextConverter.h"
 
 namespace invoiceprint {
 namespace {

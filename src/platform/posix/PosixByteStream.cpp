@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "platform/posix/PosixDevice.h"
-#include "platform/posix/UniqueFd.h"
+#include "platform/posix/PosixHandle.h"
 
 namespace invoiceprint {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/Env.h"
-#include "platform/posix/UniqueFd.h"
+#include "platform/posix/PosixHandle.h"
 
 namespace invoiceprint {
 

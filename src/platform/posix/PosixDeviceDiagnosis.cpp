@@ -19,10 +19,10 @@
 
 #include "platform/CupsAddress.h"
 #include "platform/TcpAddress.h"
-#include "platform/posix/PosixCupsQueue.h"
 #include "platform/posix/PosixDevice.h"
+#include "platform/posix/PosixHandle.h"
+#include "platform/posix/PosixPrintQueue.h"
 #include "platform/posix/PosixTcpStream.h"
-#include "platform/posix/UniqueFd.h"
 
 namespace invoiceprint {
 namespace {

@@ -13,15 +13,15 @@
 #include "platform/Env.h"
 #include "platform/SystemDevices.h"
 #include "platform/TcpAddress.h"
-#include "platform/posix/OperatorMessage.h"
-#include "platform/posix/PosixCupsQueue.h"
 #include "platform/posix/PosixByteStream.h"
-#include "platform/posix/PosixDeviceDiagnosis.h"
 #include "platform/posix/PosixDevice.h"
+#include "platform/posix/PosixDeviceDiagnosis.h"
+#include "platform/posix/PosixHandle.h"
+#include "platform/posix/PosixOperatorMessage.h"
+#include "platform/posix/PosixPrintQueue.h"
+#include "platform/posix/PosixProgressHook.h"
 #include "platform/posix/PosixSerialPort.h"
 #include "platform/posix/PosixTcpStream.h"
-#include "platform/posix/ProgressHook.h"
-#include "platform/posix/UniqueFd.h"
 
 namespace invoiceprint {
 namespace {

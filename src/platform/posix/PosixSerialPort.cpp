@@ -11,7 +11,7 @@
 
 #include "platform/posix/PosixDevice.h"
 #include "platform/posix/PosixError.h"
-#include "platform/posix/SerialSettings.h"
+#include "platform/posix/PosixSerialSettings.h"
 
 namespace invoiceprint {
 namespace {

@@ -12,14 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
+#include "platform/BoundedLookup.h"
 #include "platform/posix/PosixDevice.h"
 #include "platform/posix/PosixError.h"
 
@@ -43,18 +39,6 @@ struct AddrInfoDeleter {
 };
 using AddrInfoList = std::unique_ptr<addrinfo, AddrInfoDeleter>;
 
-// One name lookup, shared by the caller and the thread that runs it.
-struct NameLookup {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool abandoned = false;  // the caller gave up: the thread frees what it found
-    std::string host;
-    std::string service;
-    addrinfo *result = nullptr;
-    int status = EAI_FAIL;
-};
-
 // Keeps the library loaded for the rest of the process: a lookup thread given up on still runs
 // code of ours when its getaddrinfo returns, even after the host has unloaded the library.
 void PinLibrary() {
@@ -64,56 +48,25 @@ void PinLibrary() {
     }
 }
 
-// getaddrinfo may wait many seconds for a name server that does not answer and cannot be told to
-// stop, so a name is looked up on a thread of its own and given up at the deadline; the thread is
-// joined when it answers in time, which is the usual case. Literal addresses never come here.
+// A name looked up on a thread of its own, given up at the deadline (BoundedLookup.h). Literal
+// addresses never come here.
 PlatformStatus ResolveName(const std::string &host, const std::string &service, uint64_t deadline,
                            AddrInfoList *result) {
-    auto lookup = std::make_shared<NameLookup>();
-    lookup->host = host;
-    lookup->service = service;
-    std::thread worker;
-    try {
-        worker = std::thread([lookup] {
-            addrinfo hints{};
-            hints.ai_family = AF_UNSPEC;
-            hints.ai_socktype = SOCK_STREAM;
-            // No AI_ADDRCONFIG: it hides "localhost" on a machine whose only addresses are loopback
-            // ones. A family the machine cannot reach fails its connect at once; the next is tried.
-            hints.ai_flags = AI_NUMERICSERV;
-            addrinfo *list = nullptr;
-            const int status = ::getaddrinfo(lookup->host.c_str(), lookup->service.c_str(), &hints, &list);
-            std::lock_guard<std::mutex> lock(lookup->mutex);
-            if (lookup->abandoned) {
-                if (list != nullptr) ::freeaddrinfo(list);
-                return;
-            }
-            lookup->result = list;
-            lookup->status = status;
-            lookup->finished = true;
-            lookup->done.notify_one();
-        });
-    } catch (const std::system_error &) {
-        return StatusFromErrno(EAGAIN);
-    }
-    std::unique_lock<std::mutex> lock(lookup->mutex);
-    if (!lookup->done.wait_for(lock, std::chrono::milliseconds(RemainingMs(deadline)),
-                               [&lookup] { return lookup->finished; })) {
-        lookup->abandoned = true;
-        lock.unlock();
-        PinLibrary();
-        worker.detach();
-        return PlatformStatus::Failed(PlatformError::TimedOut);
-    }
-    lock.unlock();
-    worker.join();
-    if (lookup->status != 0) {
-        if (lookup->result != nullptr) ::freeaddrinfo(lookup->result);
-        // A resolver's status is no errno value: the name simply is not there.
-        return PlatformStatus::Failed(PlatformError::NotFound);
-    }
-    result->reset(lookup->result);
-    return PlatformStatus::Ok();
+    auto find = [host, service](addrinfo **list) {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        // No AI_ADDRCONFIG: it hides "localhost" on a machine whose only addresses are loopback
+        // ones. A family the machine cannot reach fails its connect at once; the next is tried.
+        hints.ai_flags = AI_NUMERICSERV;
+        return ::getaddrinfo(host.c_str(), service.c_str(), &hints, list);
+    };
+    auto release = [](addrinfo *list) { ::freeaddrinfo(list); };
+    addrinfo *list = nullptr;
+    const PlatformStatus status =
+        LookUpWithin(RemainingMs(deadline), find, release, PinLibrary, StatusFromErrno(EAGAIN), &list);
+    result->reset(list);
+    return status;
 }
 
 PlatformStatus Resolve(const TcpAddress &address, uint64_t deadline, AddrInfoList *result) {

@@ -17,7 +17,7 @@
 
 #include "platform/Env.h"
 #include "platform/TcpAddress.h"
-#include "platform/posix/UniqueFd.h"
+#include "platform/posix/PosixHandle.h"
 
 namespace invoiceprint {
 

@@ -1,6 +1,6 @@
 #include "platform/windows/WindowsDevice.h"
 
-#include "platform/windows/WideText.h"
+#include "platform/windows/WindowsTextConverter.h"
 
 namespace invoiceprint {
 

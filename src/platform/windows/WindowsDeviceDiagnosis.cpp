@@ -2,10 +2,10 @@
 
 #include "platform/TcpAddress.h"
 #include "platform/TextEncoding.h"
-#include "platform/windows/WideText.h"
 #include "platform/windows/WindowsDevice.h"
-#include "platform/windows/WindowsSpoolStream.h"
+#include "platform/windows/WindowsPrintQueue.h"
 #include "platform/windows/WindowsTcpStream.h"
+#include "platform/windows/WindowsTextConverter.h"
 
 namespace invoiceprint {
 

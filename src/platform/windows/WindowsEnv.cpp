@@ -10,14 +10,15 @@
 #include "platform/Env.h"
 #include "platform/SystemDevices.h"
 #include "platform/TcpAddress.h"
-#include "platform/windows/CommSettings.h"
 #include "platform/windows/WindowsByteStream.h"
 #include "platform/windows/WindowsDevice.h"
 #include "platform/windows/WindowsDeviceDiagnosis.h"
 #include "platform/windows/WindowsHandle.h"
 #include "platform/windows/WindowsOperatorMessage.h"
+#include "platform/windows/WindowsPrintQueue.h"
+#include "platform/windows/WindowsProgressHook.h"
 #include "platform/windows/WindowsSerialPort.h"
-#include "platform/windows/WindowsSpoolStream.h"
+#include "platform/windows/WindowsSerialSettings.h"
 #include "platform/windows/WindowsTcpStream.h"
 
 namespace invoiceprint {

@@ -6,7 +6,7 @@
 
 #include "invoiceprint/InvoicePrint.h"
 #include "platform/HostHandlers.h"
-#include "platform/windows/WideText.h"
+#include "platform/windows/WindowsTextConverter.h"
 
 namespace invoiceprint {
 namespace {
@@ -60,15 +60,6 @@ void ShowOperatorMessage(const char *gbkText, int icon) {
     // Wine without a display answers -1 at once.
     if (!InteractiveWindowStation() || ::MessageBoxW(nullptr, wide.c_str(), kCaption, style) != IDOK)
         WriteWhereNoBoxShows(wide);
-}
-
-void CallProgressHook(int bytesSent, int bytesTotal) {
-    if (CallProgressHandler(bytesSent, bytesTotal)) return;
-    // Looked up at every call in the program, as the operator-message hook is.
-    FARPROC symbol = ::GetProcAddress(::GetModuleHandleA(nullptr), INVOICEPRINT_PROGRESS_SYMBOL);
-    if (symbol == nullptr) return;
-    const HostHandlerScope inside;
-    reinterpret_cast<InvoicePrintProgressFn>(reinterpret_cast<void (*)()>(symbol))(bytesSent, bytesTotal);
 }
 
 }  // namespace invoiceprint

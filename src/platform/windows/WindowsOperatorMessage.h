@@ -1,6 +1,5 @@
 // How an operator message reaches the operator on Windows: through the handler the host
-// registered, else the host's hook when the host exports one, else in a modal message box; and
-// how the progress of a page send reaches the host (the registered handler, else the hook).
+// registered, else the host's hook when the host exports one, else in a modal message box.
 #ifndef INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSOPERATORMESSAGE_H
 #define INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSOPERATORMESSAGE_H
 
@@ -14,10 +13,6 @@ namespace invoiceprint {
 // error as a line of UTF-8 and to the debugger output (OutputDebugStringW), and the call returns
 // at once.
 void ShowOperatorMessage(const char *gbkText, int icon);
-
-// Calls the registered progress handler, else the host's InvoicePrintProgress, with the two
-// counts; does nothing when the host has neither.
-void CallProgressHook(int bytesSent, int bytesTotal);
 
 }  // namespace invoiceprint
 

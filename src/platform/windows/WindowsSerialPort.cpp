@@ -1,8 +1,8 @@
 #include "platform/windows/WindowsSerialPort.h"
 
-#include "platform/windows/CommSettings.h"
 #include "platform/windows/WindowsDevice.h"
 #include "platform/windows/WindowsError.h"
+#include "platform/windows/WindowsSerialSettings.h"
 
 namespace invoiceprint {
 namespace {

@@ -5,22 +5,9 @@
 #include <cstring>
 
 #include "platform/TextEncoding.h"
-#include "platform/windows/WideText.h"
+#include "platform/windows/WindowsTextConverter.h"  // kGbkCodePage, AppendWideAsUtf8
 
 namespace invoiceprint {
-namespace {
-
-constexpr UINT kGbkCodePage = 936;
-
-void AppendUtf8(const wchar_t *wide, int length, std::string *out) {
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return;
-    const size_t at = out->size();
-    out->resize(at + static_cast<size_t>(size));
-    ::WideCharToMultiByte(CP_UTF8, 0, wide, length, &(*out)[at], size, nullptr, nullptr);
-}
-
-}  // namespace
 
 std::string GbkToUtf8(const char *gbkText) {
     std::string out;
@@ -39,7 +26,7 @@ std::string GbkToUtf8(const char *gbkText) {
         const int width = i + 1 < length ? 2 : 1;
         const int n = ::MultiByteToWideChar(kGbkCodePage, MB_ERR_INVALID_CHARS, gbkText + i, width, wide, 2);
         if (width == 2 && n > 0) {
-            AppendUtf8(wide, n, &out);
+            AppendWideAsUtf8(wide, n, &out);
             i += 2;
         } else {
             out.push_back('?');
@@ -81,38 +68,6 @@ bool Utf8PathToHostPath(const char *utf8Path, std::string *path) {
         return false;
     }
     return Utf8ToGbk(utf8Path, path);
-}
-
-std::wstring GbkToWide(const char *gbkText) {
-    if (gbkText == nullptr || *gbkText == '\0') return std::wstring();
-    const int length = static_cast<int>(std::strlen(gbkText));
-    const int size = ::MultiByteToWideChar(kGbkCodePage, 0, gbkText, length, nullptr, 0);
-    if (size <= 0) return std::wstring();
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    ::MultiByteToWideChar(kGbkCodePage, 0, gbkText, length, &wide[0], size);
-    return wide;
-}
-
-bool GbkPathToWide(const std::string &gbkPath, std::wstring *widePath) {
-    widePath->clear();
-    if (gbkPath.empty() || gbkPath.size() > 0x7FFFFFFF) return false;
-    const int length = static_cast<int>(gbkPath.size());
-    const int size = ::MultiByteToWideChar(kGbkCodePage, MB_ERR_INVALID_CHARS, gbkPath.data(), length, nullptr, 0);
-    if (size <= 0) return false;
-    widePath->resize(static_cast<size_t>(size));
-    ::MultiByteToWideChar(kGbkCodePage, MB_ERR_INVALID_CHARS, gbkPath.data(), length, &(*widePath)[0], size);
-    // A NUL inside the name would end it early at the system: the path would not be the one given.
-    if (widePath->find(L'\0') != std::wstring::npos) {
-        widePath->clear();
-        return false;
-    }
-    return true;
-}
-
-std::string WideToUtf8(const std::wstring &wide) {
-    std::string out;
-    if (!wide.empty()) AppendUtf8(wide.c_str(), static_cast<int>(wide.size()), &out);
-    return out;
 }
 
 }  // namespace invoiceprint

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "platform/Env.h"
-#include "platform/windows/CommSettings.h"
 #include "platform/TextEncoding.h"
-#include "platform/windows/WideText.h"
-#include "platform/windows/WindowsSpoolStream.h"
 #include "platform/windows/WindowsDeviceDiagnosis.h"
 #include "platform/windows/WindowsOperatorMessage.h"
+#include "platform/windows/WindowsPrintQueue.h"
+#include "platform/windows/WindowsSerialSettings.h"
+#include "platform/windows/WindowsTextConverter.h"
 #include "support/JobFixtures.h"
 
 namespace invoiceprint {

@@ -1,8 +1,8 @@
 // How an operator message reaches the operator on POSIX: through the handler the host registered
 // (HostHandlers.h), else through the host's exported hook when the host defines one, else on
 // standard error and, when there is a terminal, with a wait for Enter.
-#ifndef INVOICEPRINT_PLATFORM_POSIX_OPERATORMESSAGE_H
-#define INVOICEPRINT_PLATFORM_POSIX_OPERATORMESSAGE_H
+#ifndef INVOICEPRINT_PLATFORM_POSIX_POSIXOPERATORMESSAGE_H
+#define INVOICEPRINT_PLATFORM_POSIX_POSIXOPERATORMESSAGE_H
 
 #include "platform/TextEncoding.h"  // GbkToUtf8, for the fallback
 
@@ -14,4 +14,4 @@ void ShowOperatorMessage(const char *gbkText, int icon);
 
 }  // namespace invoiceprint
 
-#endif  // INVOICEPRINT_PLATFORM_POSIX_OPERATORMESSAGE_H
+#endif  // INVOICEPRINT_PLATFORM_POSIX_POSIXOPERATORMESSAGE_H

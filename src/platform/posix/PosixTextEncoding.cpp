@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/posix/IconvConverter.h"
+#include "platform/posix/PosixTextConverter.h"
 
 namespace invoiceprint {
 namespace {

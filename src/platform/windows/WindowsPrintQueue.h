@@ -9,8 +9,8 @@
 // deleted, blocked, waiting for the user). A job the spooler neither prints nor fails within the
 // bound is deleted, so that a late page cannot come out in front of the next invoice, and the job
 // has failed. The printer's name is GBK, opened as UTF-16 whatever the system's code page.
-#ifndef INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSSPOOLSTREAM_H
-#define INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSSPOOLSTREAM_H
+#ifndef INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSPRINTQUEUE_H
+#define INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSPRINTQUEUE_H
 
 #include <windows.h>
 
@@ -57,4 +57,4 @@ private:
 
 }  // namespace invoiceprint
 
-#endif  // INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSSPOOLSTREAM_H
+#endif  // INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSPRINTQUEUE_H

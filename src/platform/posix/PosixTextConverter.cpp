@@ -1,4 +1,4 @@
-#include "platform/posix/IconvConverter.h"
+#include "platform/posix/PosixTextConverter.h"
 
 #include <iconv.h>
 

@@ -1,4 +1,4 @@
-#include "platform/posix/SerialSettings.h"
+#include "platform/posix/PosixSerialSettings.h"
 
 #include <cerrno>
 

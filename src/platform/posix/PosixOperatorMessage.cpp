@@ -1,4 +1,4 @@
-#include "platform/posix/OperatorMessage.h"
+#include "platform/posix/PosixOperatorMessage.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

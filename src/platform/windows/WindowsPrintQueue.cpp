@@ -1,12 +1,12 @@
-#include "platform/windows/WindowsSpoolStream.h"
+#include "platform/windows/WindowsPrintQueue.h"
 
 #include <winspool.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/windows/WideText.h"
 #include "platform/windows/WindowsDevice.h"
+#include "platform/windows/WindowsTextConverter.h"
 
 namespace invoiceprint {
 namespace {

@@ -1,8 +1,8 @@
 // CIconvConverter: one iconv descriptor between two encodings, owned and closed with the object.
 // The one converter of the POSIX side: the library's GBK / UTF-8 conversions and the tools' are
 // built on it. Not for use from two threads at once.
-#ifndef INVOICEPRINT_PLATFORM_POSIX_ICONVCONVERTER_H
-#define INVOICEPRINT_PLATFORM_POSIX_ICONVCONVERTER_H
+#ifndef INVOICEPRINT_PLATFORM_POSIX_POSIXTEXTCONVERTER_H
+#define INVOICEPRINT_PLATFORM_POSIX_POSIXTEXTCONVERTER_H
 
 #include <cstddef>
 #include <string>
@@ -32,4 +32,4 @@ private:
 
 }  // namespace invoiceprint
 
-#endif  // INVOICEPRINT_PLATFORM_POSIX_ICONVCONVERTER_H
+#endif  // INVOICEPRINT_PLATFORM_POSIX_POSIXTEXTCONVERTER_H

@@ -1,4 +1,4 @@
-#include "platform/windows/CommSettings.h"
+#include "platform/windows/WindowsSerialSettings.h"
 
 namespace invoiceprint {
 

@@ -1,7 +1,7 @@
 // The mapping from the serial channel's line-setting codes to a DCB, kept free of system calls
 // so that every code can be checked as a table.
-#ifndef INVOICEPRINT_PLATFORM_WINDOWS_COMMSETTINGS_H
-#define INVOICEPRINT_PLATFORM_WINDOWS_COMMSETTINGS_H
+#ifndef INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSSERIALSETTINGS_H
+#define INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSSERIALSETTINGS_H
 
 #include <windows.h>
 
@@ -21,4 +21,4 @@ COMMTIMEOUTS ToCommTimeouts(const SerialTimeouts &timeouts);
 
 }  // namespace invoiceprint
 
-#endif  // INVOICEPRINT_PLATFORM_WINDOWS_COMMSETTINGS_H
+#endif  // INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSSERIALSETTINGS_H

@@ -1,4 +1,4 @@
-#include "platform/posix/PosixCupsQueue.h"
+#include "platform/posix/PosixPrintQueue.h"
 
 #include "platform/CupsAddress.h"
 

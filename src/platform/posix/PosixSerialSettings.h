@@ -1,7 +1,7 @@
 // The mapping from the serial channel's line-setting codes to termios, kept free of system
 // calls so that every code can be checked as a table.
-#ifndef INVOICEPRINT_PLATFORM_POSIX_SERIALSETTINGS_H
-#define INVOICEPRINT_PLATFORM_POSIX_SERIALSETTINGS_H
+#ifndef INVOICEPRINT_PLATFORM_POSIX_POSIXSERIALSETTINGS_H
+#define INVOICEPRINT_PLATFORM_POSIX_POSIXSERIALSETTINGS_H
 
 #include <termios.h>
 
@@ -21,4 +21,4 @@ int ApplyLineSettings(const termios &current, const SerialLineSettings &settings
 
 }  // namespace invoiceprint
 
-#endif  // INVOICEPRINT_PLATFORM_POSIX_SERIALSETTINGS_H
+#endif  // INVOICEPRINT_PLATFORM_POSIX_POSIXSERIALSETTINGS_H

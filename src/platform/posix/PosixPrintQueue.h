@@ -14,8 +14,8 @@
 //
 // Where the library is built without libcups the device is absent: every open and probe fails
 // with the reason that says so.
-#ifndef INVOICEPRINT_PLATFORM_POSIX_POSIXCUPSQUEUE_H
-#define INVOICEPRINT_PLATFORM_POSIX_POSIXCUPSQUEUE_H
+#ifndef INVOICEPRINT_PLATFORM_POSIX_POSIXPRINTQUEUE_H
+#define INVOICEPRINT_PLATFORM_POSIX_POSIXPRINTQUEUE_H
 
 #include <memory>
 #include <string>
@@ -35,4 +35,4 @@ std::unique_ptr<ByteStream> OpenCupsQueue(const std::string &path, std::string *
 
 }  // namespace invoiceprint
 
-#endif  // INVOICEPRINT_PLATFORM_POSIX_POSIXCUPSQUEUE_H
+#endif  // INVOICEPRINT_PLATFORM_POSIX_POSIXPRINTQUEUE_H

@@ -1,7 +1,7 @@
 // How the progress of a page send reaches the host on POSIX: through the function
 // InvoicePrintProgress when the host defines and exports it, else not at all.
-#ifndef INVOICEPRINT_PLATFORM_POSIX_PROGRESSHOOK_H
-#define INVOICEPRINT_PLATFORM_POSIX_PROGRESSHOOK_H
+#ifndef INVOICEPRINT_PLATFORM_POSIX_POSIXPROGRESSHOOK_H
+#define INVOICEPRINT_PLATFORM_POSIX_POSIXPROGRESSHOOK_H
 
 namespace invoiceprint {
 
@@ -10,4 +10,4 @@ void CallProgressHook(int bytesSent, int bytesTotal);
 
 }  // namespace invoiceprint
 
-#endif  // INVOICEPRINT_PLATFORM_POSIX_PROGRESSHOOK_H
+#endif  // INVOICEPRINT_PLATFORM_POSIX_POSIXPROGRESSHOOK_H

@@ -1,4 +1,4 @@
-#include "platform/posix/ProgressHook.h"
+#include "platform/posix/PosixProgressHook.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
 // Owns one file descriptor and closes it on destruction.
-#ifndef INVOICEPRINT_PLATFORM_POSIX_UNIQUEFD_H
-#define INVOICEPRINT_PLATFORM_POSIX_UNIQUEFD_H
+#ifndef INVOICEPRINT_PLATFORM_POSIX_POSIXHANDLE_H
+#define INVOICEPRINT_PLATFORM_POSIX_POSIXHANDLE_H
 
 #include <unistd.h>
 
@@ -41,4 +41,4 @@ private:
 
 }  // namespace invoiceprint
 
-#endif  // INVOICEPRINT_PLATFORM_POSIX_UNIQUEFD_H
+#endif  // INVOICEPRINT_PLATFORM_POSIX_POSIXHANDLE_H
