@@ -1,5 +1,6 @@
 #include "BenchFixtures.h"
 
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "common/GbkLiterals.h"
 #include "data/RecordPacking.h"
+#include "support/PseudoTerminal.h"
 
 namespace bench {
 
@@ -43,6 +45,24 @@ TemplateFile::TemplateFile(const std::string &text) {
 }
 
 TemplateFile::~TemplateFile() { std::remove(path_.c_str()); }
+
+PtyReader::PtyReader() {
+    if (!testsupport::OpenRawPseudoTerminal(&master_, &slave_, &name_)) return;
+    reader_ = std::thread([this] {
+        char buffer[4096];
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 5) > 0 && read(master_, buffer, sizeof buffer) > 0) continue;
+        }
+    });
+}
+
+PtyReader::~PtyReader() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+}
 
 namespace {
 // "办公用品" and "签字笔(黑)": a Chinese name, one with a bracket, as a shop's items are.

@@ -3,8 +3,10 @@
 #ifndef INVOICEPRINT_BENCH_BENCHFIXTURES_H
 #define INVOICEPRINT_BENCH_BENCHFIXTURES_H
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "data/InvoiceCheckData.h"
 #include "data/InvoiceData.h"
@@ -29,6 +31,26 @@ public:
 
 private:
     std::string path_;
+};
+
+// A printer's end of a serial line: a pseudo-terminal whose master is read, as fast as bytes
+// arrive, on a thread of its own for as long as the object lives.
+class PtyReader {
+public:
+    PtyReader();
+    ~PtyReader();
+    PtyReader(const PtyReader &) = delete;
+    PtyReader &operator=(const PtyReader &) = delete;
+    bool ok() const { return master_ >= 0; }
+    // The host's name for the line ("COM:/dev/pts/N").
+    std::string DeviceName() const { return "COM:" + name_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string name_;
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
 };
 
 // An invoice of n items with every header value set, read and packed as PrintInvoice does (the

@@ -1,12 +1,10 @@
-// Four printers printing at once, each on its own thread and its own capture file, against one
-// printer alone, through the host's interface (so with the locks a host meets) and with the real
-// pauses of the page send. The printers share the template lock but hold it shared, so the four
+// Four printers printing at once, each on its own thread and its own serial line (a
+// pseudo-terminal), against one printer alone, through the host's interface (so with the locks a
+// host meets) and with the real pauses of the page send. The printers share the template lock but hold it shared, so the four
 // jobs overlap; four_over_one near 1 says they ran side by side, near 4 that they took turns.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,11 +22,9 @@ struct ReleasePrinter {
 };
 using Printer = std::unique_ptr<CInvoicePrint, ReleasePrinter>;
 
-// A printer on an empty capture file beside the template, with the template loaded.
-Printer OpenPrinter(const std::string &templatePath, const std::string &capture) {
-    std::ofstream(capture, std::ios::binary | std::ios::trunc);
+// A printer on the device of name, with the template loaded.
+Printer OpenPrinter(const std::string &templatePath, const std::string &device) {
     Printer printer(CInvoicePrint::Create());
-    const std::string device = "LPT:" + capture;
     if (!printer ||
         printer->ExecuteCommand(InvoicePrintLoadTemplate, reinterpret_cast<intptr_t>(templatePath.c_str()), 0) != 1 ||
         printer->ExecuteCommand(InvoicePrintSetDeviceName, reinterpret_cast<intptr_t>(device.c_str()), 0) != 1 ||
@@ -62,11 +58,10 @@ double PrintAtOnce(std::vector<Printer> &printers, bool *allPrinted) {
 
 void BM_FourPrintersAtOnceAgainstOne(benchmark::State &state) {
     const bench::TemplateFile file(bench::ExampleTemplate("invoice-fixed.ini"));
-    const std::filesystem::path dir = std::filesystem::path(file.path()).parent_path();
-    const std::string stem = std::filesystem::path(file.path()).filename().string();
+    bench::PtyReader lines[5];
     std::vector<Printer> alone, four;
-    alone.push_back(OpenPrinter(file.path(), (dir / (stem + "-alone.prn")).string()));
-    for (int i = 0; i < 4; ++i) four.push_back(OpenPrinter(file.path(), (dir / (stem + "-" + std::to_string(i) + ".prn")).string()));
+    alone.push_back(OpenPrinter(file.path(), lines[0].DeviceName()));
+    for (int i = 1; i <= 4; ++i) four.push_back(OpenPrinter(file.path(), lines[i].DeviceName()));
     for (const auto *set : {&alone, &four})
         for (const Printer &printer : *set)
             if (!printer) {
@@ -86,8 +81,6 @@ void BM_FourPrintersAtOnceAgainstOne(benchmark::State &state) {
     state.counters["four_over_one"] = aloneMs > 0 ? fourMs / aloneMs : 0;
     alone.clear();
     four.clear();
-    std::filesystem::remove(dir / (stem + "-alone.prn"));
-    for (int i = 0; i < 4; ++i) std::filesystem::remove(dir / (stem + "-" + std::to_string(i) + ".prn"));
 }
 BENCHMARK(BM_FourPrintersAtOnceAgainstOne)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,23 +1,17 @@
 // A whole print job on a pseudo-terminal with the real pauses, against its own schedule: the sum
 // of the pauses the job asks for (one of 50 ms after every 11-byte chunk). Reported as
 // wall / schedule; everything above 1 is the time spent writing, draining and laying out.
+// Beside it the same job into a capture file, which takes its bytes at once: no pause is asked
+// for, and the wall time is the layout and the writes alone.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
+#include <string>
 
 #include "BenchFixtures.h"
 #include "engine/BillPrinter.h"
 #include "platform/Env.h"
-
-#include "support/PseudoTerminal.h"
 
 namespace {
 
@@ -37,47 +31,12 @@ public:
     int messages = 0;
 };
 
-// The printer's end of the line, read as fast as bytes arrive.
-class PtyReader {
-public:
-    PtyReader() {
-        if (!testsupport::OpenRawPseudoTerminal(&master_, &slave_, &name_)) return;
-        reader_ = std::thread([this] {
-            char buffer[4096];
-            while (!stop_) {
-                pollfd p{master_, POLLIN, 0};
-                if (poll(&p, 1, 5) > 0 && read(master_, buffer, sizeof buffer) > 0) continue;
-            }
-        });
-    }
-    ~PtyReader() {
-        stop_ = true;
-        if (reader_.joinable()) reader_.join();
-        if (slave_ >= 0) close(slave_);
-        if (master_ >= 0) close(master_);
-    }
-    bool ok() const { return master_ >= 0; }
-    std::string DeviceName() const { return "COM:" + name_; }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string name_;
-    std::atomic<bool> stop_{false};
-    std::thread reader_;
-};
-
-// The three-copy invoice of the fixed example, three items, on a serial line.
-void BM_PrintJobOnPseudoTerminal(benchmark::State &state) {
-    PtyReader line;
-    if (!line.ok()) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
+// The three-copy invoice of the fixed example, three items, printed to the device of name.
+void PrintJobOn(benchmark::State &state, const std::string &name) {
     const bench::TemplateFile file(bench::ExampleTemplate("invoice-fixed.ini"));
     ScheduleEnv env;
     CBillPrinter printer(&env);
-    if (printer.LoadTemplate(file.path().c_str()) != 1 || printer.OpenDevice(line.DeviceName()) != 1) {
+    if (printer.LoadTemplate(file.path().c_str()) != 1 || printer.OpenDevice(name) != 1) {
         state.SkipWithError("cannot set up the printer");
         return;
     }
@@ -94,6 +53,23 @@ void BM_PrintJobOnPseudoTerminal(benchmark::State &state) {
     state.counters["wall_ms"] = wallMs / static_cast<double>(state.iterations());
     state.counters["wall_per_schedule"] = scheduleMs > 0 ? wallMs / scheduleMs : 0;
 }
+
+// On a serial line: paced, 50 ms after every chunk.
+void BM_PrintJobOnPseudoTerminal(benchmark::State &state) {
+    bench::PtyReader line;
+    if (!line.ok()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    PrintJobOn(state, line.DeviceName());
+}
 BENCHMARK(BM_PrintJobOnPseudoTerminal)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same job into a capture file (LPT:<file>, emptied at the open and written on from job to job).
+void BM_PrintJobToCaptureFile(benchmark::State &state) {
+    const bench::TemplateFile capture("");
+    PrintJobOn(state, "LPT:" + capture.path());
+}
+BENCHMARK(BM_PrintJobToCaptureFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

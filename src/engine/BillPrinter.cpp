@@ -145,6 +145,11 @@ int CBillPrinter::FlushDevice() {
     return 0;
 }
 
+void CBillPrinter::PaceDevice(uint32_t ms) {
+    if (deviceKind == DeviceStream && deviceStream && !deviceStream->NeedsPacing()) return;
+    env->Pause(ms);
+}
+
 int CBillPrinter::WriteToDevice(const void *data, int length, bool clearBuffersOnShort) {
     if (length < 0 || (data == nullptr && length > 0)) return 0;
     if (deviceKind == DeviceStream) {

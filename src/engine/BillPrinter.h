@@ -5,7 +5,8 @@
 // Results are 1 success / 0 failure unless stated; a refusal the seam reports is a 0 result.
 // Nothing here throws. Not guarded itself: its CInvoicePrint runs one operation at a time on it
 // (the object's operation lock, InvoicePrintObject.h). The pauses of the page send (50 ms a
-// chunk) and of the test line (150 ms a line) block the caller.
+// chunk) and of the test line (150 ms a line) block the caller on a device that needs them (a
+// serial port, a printer's stream; ByteStream::NeedsPacing); a regular file is written at once.
 //
 // The operations are implemented by subject: BillPrinter.cpp (device side), PrinterCommands.cpp,
 // TemplateLoading.cpp, PrintJobs.cpp, CheckItems.cpp.
@@ -145,6 +146,10 @@ private:
     // The end of every job that feeds to the tear line: the feed, the pause a chunk gets, then the
     // line asked again. 1 only when the printer was still there to take the end of the job.
     int FinishAtTearLine(uint32_t pauseMs);
+    // The pause the printer gets to take what was just sent: slept on a device that can overflow
+    // (a serial port, a stream that needs pacing), skipped on one that takes a job at once (a
+    // regular file), so the wire bytes are the same and only the waiting differs.
+    void PaceDevice(uint32_t ms);
     // Reads what the printer sent back (the seam's Read of the port or the stream).
     PlatformStatus ReadFromDevice(uint8_t *data, uint32_t count, uint32_t timeoutMs, uint32_t *got);
 

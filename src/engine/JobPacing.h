@@ -12,7 +12,9 @@
 namespace invoiceprint {
 
 // The printer's input buffer is small and it reports nothing back, so a page is trickled: a few
-// bytes, then a pause long enough for the printer to take them.
+// bytes, then a pause long enough for the printer to take them. The pause is slept only on a device
+// that can overflow (ByteStream::NeedsPacing; a serial port always); a regular file gets the same
+// chunks at once.
 constexpr int kChunkSize = 11;
 constexpr uint32_t kChunkPauseMs = 50;
 

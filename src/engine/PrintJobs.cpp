@@ -167,7 +167,7 @@ int CBillPrinter::SendPage(const uint8_t *data, int length) {
         } else {
             env->ReportProgress(offset + n, length);
         }
-        env->Pause(kChunkPauseMs);
+        PaceDevice(kChunkPauseMs);
     }
     return FinishAtTearLine(kChunkPauseMs);
 }

@@ -132,7 +132,7 @@ int CBillPrinter::SendTestLines(const char *text, int count) {
         // A printer that stops taking bytes ends the test print at once rather than reporting
         // lines it never printed.
         if (WriteToDevice(line.data(), static_cast<int>(line.size()), false) == 0) return 0;
-        env->Pause(kTestLinePauseMs);
+        PaceDevice(kTestLinePauseMs);
     }
     return FinishAtTearLine(kTestLinePauseMs);
 }
@@ -143,7 +143,7 @@ int CBillPrinter::FinishAtTearLine(uint32_t pauseMs) {
     // them (a pseudo-terminal closed, a connection reset) is found by asking the line again once
     // it has had the time it gets for every chunk.
     if (!FeedBeforeTear()) return 0;
-    env->Pause(pauseMs);
+    PaceDevice(pauseMs);
     return FlushDevice();
 }
 

@@ -151,6 +151,11 @@ public:
     // that waits until its server reports the job completed): its verdict is the confirmation, and
     // the printer behind it is not asked questions of its own.
     virtual bool ConfirmsJobs() const { return false; }
+    // true for a device that can overflow when bytes come faster than a printer takes them (a
+    // printer's port, a network printer, a print queue, a FIFO another program reads): the engine
+    // trickles a page to it in chunks with a pause after each. false for a regular file, which
+    // takes a job at once. A stream that cannot tell says true.
+    virtual bool NeedsPacing() const { return true; }
 };
 
 class Env {

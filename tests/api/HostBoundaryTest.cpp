@@ -26,6 +26,7 @@ protected:
         capture_ = (std::filesystem::path(dir_.path()) / "capture.prn").string();
         testsupport::WriteFile(capture_, "");
         device_ = "LPT:" + capture_;
+        env_.PaceStreams(true);  // the capture stands in for a printer's port, whose pauses can throw
         printer_->ExecuteCommand(InvoicePrintSetDeviceName, reinterpret_cast<intptr_t>(device_.c_str()), 0);
     }
     void TearDown() override {

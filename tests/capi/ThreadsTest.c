@@ -1,7 +1,8 @@
 /* The library from many threads at once, as a C host that drives several printers meets it:
  * compiled as C, linked with the built shared library, and run under ThreadSanitizer by the test
- * command. Four printers check and print to their own capture files at the same time, two threads
- * share a fifth printer, another thread makes and misuses documents and rows, and another loads
+ * command. Four printers check and print to their own printer lines at the same time (pseudo-
+ * terminals, which take a job at a printer's pace, so that the template changes while they
+ * print), two threads share a fifth printer, another thread makes and misuses documents and rows, and another loads
  * the two example templates in turn. Every result and every capture must be what one thread gets
  * under the template that was in force: a check's result and a job's bytes are those of one
  * template, never a mix, and the jobs on the shared printer follow each other whole.
@@ -12,11 +13,13 @@
  * is bounded by an alarm. */
 #include "invoiceprint/invoiceprint.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -61,14 +64,72 @@ static struct Outcome Check(invoiceprint_printer *p) {
 
 /* Opens p on capture, emptied first. */
 static int OpenOn(invoiceprint_printer *p, const char *capture) {
-    char device[1100];
+    char device[1200];
     MakeEmpty(capture);
     snprintf(device, sizeof device, "LPT:%s", capture);
     return invoiceprint_execute_text_command(p, INVOICEPRINT_SET_DEVICE_NAME, device, 0) == 1 &&
            invoiceprint_execute_command(p, INVOICEPRINT_OPEN_DEVICE, 0, 0) == 1;
 }
 
-/* The example invoice in one copy (the electronic stub), so a job takes a second or two. */
+/* A printer's line: a pseudo-terminal in raw mode, whose slave the library writes as a byte stream
+ * ("LPT:/dev/pts/N", paced as a printer's port is) and whose master the test reads. The test holds
+ * the slave too, so what was written stays readable once the printer is closed. */
+struct Line {
+    int master, slave;
+    char device[128];
+};
+
+static int OpenLine(struct Line *line) {
+    struct termios t;
+    const char *name;
+    line->master = posix_openpt(O_RDWR | O_NOCTTY);
+    line->slave = -1;
+    if (line->master < 0 || grantpt(line->master) != 0 || unlockpt(line->master) != 0) return 0;
+    name = ptsname(line->master);
+    if (name == NULL) return 0;
+    snprintf(line->device, sizeof line->device, "LPT:%s", name);
+    line->slave = open(name, O_RDWR | O_NOCTTY);
+    if (line->slave < 0 || tcgetattr(line->slave, &t) != 0) return 0;
+    t.c_iflag &= ~(tcflag_t)(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    t.c_oflag &= ~(tcflag_t)OPOST;
+    t.c_lflag &= ~(tcflag_t)(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~(tcflag_t)(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    return tcsetattr(line->slave, TCSANOW, &t) == 0 &&
+           fcntl(line->master, F_SETFL, fcntl(line->master, F_GETFL) | O_NONBLOCK) == 0;
+}
+
+/* Everything the line holds, in a malloc'd buffer (*length bytes), and the line closed. */
+static char *TakeAndCloseLine(struct Line *line, size_t *length) {
+    size_t size = 0, capacity = 4096;
+    char *data = malloc(capacity);
+    ssize_t n;
+    while (data != NULL && (n = read(line->master, data + size, capacity - size)) > 0) {
+        size += (size_t)n;
+        if (size == capacity) {
+            char *grown = realloc(data, capacity * 2);
+            if (grown == NULL) {
+                free(data);
+                data = NULL;
+                break;
+            }
+            data = grown;
+            capacity *= 2;
+        }
+    }
+    if (line->slave >= 0) close(line->slave);
+    if (line->master >= 0) close(line->master);
+    *length = data != NULL ? size : 0;
+    return data;
+}
+
+static int OpenOnLine(invoiceprint_printer *p, const struct Line *line) {
+    return invoiceprint_execute_text_command(p, INVOICEPRINT_SET_DEVICE_NAME, line->device, 0) == 1 &&
+           invoiceprint_execute_command(p, INVOICEPRINT_OPEN_DEVICE, 0, 0) == 1;
+}
+
+/* The example invoice in one copy (the electronic stub), so a job takes a second or two on a
+ * printer's line. */
 static int PrintInvoice(invoiceprint_printer *p) {
     invoiceprint_document *d = invoiceprint_create_invoice_data(p);
     int result;
@@ -97,6 +158,16 @@ static int JobOnFile(const char *name, int (*job)(invoiceprint_printer *), char 
     result = OpenOn(p, capture) && job(p);
     invoiceprint_release(p);
     *data = ReadAll(capture, length);
+    return result;
+}
+
+/* One job on a printer's line of its own; the bytes the printer got in *data. */
+static int JobOnLine(int (*job)(invoiceprint_printer *), char **data, size_t *length) {
+    struct Line line;
+    invoiceprint_printer *p = invoiceprint_create();
+    int result = OpenLine(&line) && OpenOnLine(p, &line) && job(p);
+    invoiceprint_release(p);
+    *data = TakeAndCloseLine(&line, length);
     return result;
 }
 
@@ -153,17 +224,15 @@ static invoiceprint_printer *checker[kWorkers];
 static void *Worker(void *arg) {
     int id = (int)(intptr_t)arg, round;
     for (round = 0; round < kRounds; ++round) {
-        char name[64], *data;
+        char *data;
         size_t length = 0;
         struct Outcome o = Check(checker[id]);
         CHECK(TemplateOfCheck(&o) >= 0);
 
-        snprintf(name, sizeof name, "worker-%d-invoice-%d.prn", id, round);
-        CHECK(JobOnFile(name, PrintInvoice, &data, &length) == 1);
+        CHECK(JobOnLine(PrintInvoice, &data, &length) == 1);
         Count(TemplateOfBytes(data, length, invoiceUnder, invoiceLength));
         free(data);
-        snprintf(name, sizeof name, "worker-%d-summary-%d.prn", id, round);
-        CHECK(JobOnFile(name, PrintSummary, &data, &length) == 1);
+        CHECK(JobOnLine(PrintSummary, &data, &length) == 1);
         Count(TemplateOfBytes(data, length, summaryUnder, summaryLength));
         free(data);
     }
@@ -221,11 +290,10 @@ static void *DocumentChurn(void *arg) {
     return NULL;
 }
 
-/* The shared printer's capture, parsed as whole invoice jobs one after another. */
-static void SharedJobsFollowEachOtherWhole(const char *capture) {
-    size_t length = 0, at = 0;
+/* What the shared printer got, parsed as whole invoice jobs one after another. */
+static void SharedJobsFollowEachOtherWhole(char *data, size_t length) {
+    size_t at = 0;
     int jobs = 0;
-    char *data = ReadAll(capture, &length);
     CHECK(data != NULL);
     while (data != NULL && at < length) {
         int t, found = -1;
@@ -244,11 +312,12 @@ static void SharedJobsFollowEachOtherWhole(const char *capture) {
 
 static void AllAtOnce(void) {
     pthread_t workers[kWorkers], sharers[kSharers], loader, churn;
-    char capture[1100];
+    struct Line sharedLine;
+    size_t sharedLength = 0;
+    char *sharedBytes;
     int i;
     shared = invoiceprint_create();
-    snprintf(capture, sizeof capture, "%s/shared.prn", workDir);
-    CHECK(OpenOn(shared, capture));
+    CHECK(OpenLine(&sharedLine) && OpenOnLine(shared, &sharedLine));
     for (i = 0; i < kWorkers; ++i) {
         checker[i] = invoiceprint_create();
         CHECK(invoiceprint_execute_text_command(checker[i], INVOICEPRINT_LOAD_TEMPLATE, templatePath[0], 0) == 1);
@@ -268,7 +337,8 @@ static void AllAtOnce(void) {
     printf("worker jobs under the fixed template: %d, under the variable one: %d\n", atomic_load(&jobsUnder[0]),
            atomic_load(&jobsUnder[1]));
     CHECK(atomic_load(&jobsUnder[0]) > 0 && atomic_load(&jobsUnder[1]) > 0);
-    SharedJobsFollowEachOtherWhole(capture);
+    sharedBytes = TakeAndCloseLine(&sharedLine, &sharedLength);
+    SharedJobsFollowEachOtherWhole(sharedBytes, sharedLength);
 }
 
 int main(int argc, char **argv) {

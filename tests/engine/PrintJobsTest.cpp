@@ -75,6 +75,7 @@ private:
             env_->events.push_back("flush");
             return inner_->Flush();
         }
+        bool NeedsPacing() const override { return inner_->NeedsPacing(); }
 
     private:
         PacingEnv *env_;
@@ -95,6 +96,8 @@ protected:
         t.feedBeforeTear = 120;
         t.copyCount = 3;
         capture_ = dir_.Write("capture.prn", "");
+        // The capture stands in for a printer's port, which is paced.
+        env.PaceStreams(true);
     }
     void TearDown() override { TheTemplate() = saved_; }
 
@@ -128,6 +131,20 @@ TEST_F(PrintJobsTest, PageGoesOutInElevenByteChunksWithProgressAndAPauseAfterEac
                                                     "progress 23/23", "pause 50", "write 3", "flush", "pause 50",
                                                     "flush"}));
     EXPECT_EQ(Wire(), page + kFeedBeforeTear);
+}
+
+// A regular file cannot overflow: the same chunks, flushes and progress reports, the same bytes,
+// and no pause at all.
+TEST_F(PrintJobsTest, PageGoesToARegularFileInTheSameChunksWithoutPauses) {
+    env.PaceStreams(false);
+    Open();
+    const std::string page = "ABCDEFGHIJKLMNOPQRSTUVW";  // 23 bytes
+    ASSERT_EQ(printer.SendPage(reinterpret_cast<const uint8_t *>(page.data()), 23), 1);
+    EXPECT_EQ(env.events, (std::vector<std::string>{"write 11", "flush", "progress 11/23", "write 11", "flush",
+                                                    "progress 22/23", "write 1", "flush", "progress 23/23",
+                                                    "write 3", "flush", "flush"}));
+    EXPECT_EQ(Wire(), page + kFeedBeforeTear);
+    EXPECT_TRUE(env.pauses().empty());
 }
 
 TEST_F(PrintJobsTest, EmptyPageAndClosedDevice) {

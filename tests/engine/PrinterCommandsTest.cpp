@@ -115,6 +115,7 @@ protected:
         saved_ = TheTemplate().invoice;
         TheTemplate().invoice = InvoiceTemplate{};
         capture_ = dir_.Write("capture.prn", "");
+        env_.PaceStreams(true);  // the capture stands in for a printer's port
         ASSERT_EQ(printer_.OpenDevice("LPT:" + capture_), 1);
     }
     void TearDown() override { TheTemplate().invoice = saved_; }
@@ -239,6 +240,13 @@ TEST_F(PrinterCommandsOnFile, RepeatedLinePausesAfterEachLine) {
     EXPECT_EQ(printer_.PrintLineRepeated(gbkLine.c_str(), 3), 1);
     EXPECT_EQ(Hex(Sent()), Hex(cut + gbkLine + lineEnd + gbkLine + lineEnd + gbkLine + lineEnd + tear));
     EXPECT_EQ(env_.pauses(), (std::vector<uint32_t>{150, 150, 150, 150}));
+    env_.ClearRecords();
+
+    // A regular file takes the same lines at once.
+    env_.PaceStreams(false);
+    EXPECT_EQ(printer_.PrintLineRepeated(gbkLine.c_str(), 3), 1);
+    EXPECT_EQ(Hex(Sent()), Hex(cut + gbkLine + lineEnd + gbkLine + lineEnd + gbkLine + lineEnd + tear));
+    EXPECT_TRUE(env_.pauses().empty());
 }
 
 TEST_F(PrinterCommandsOnFile, RepeatedLineStopsAtAFailedWrite) {

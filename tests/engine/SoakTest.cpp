@@ -77,6 +77,7 @@ TEST(Soak, TenThousandJobsKeepMemoryAndDescriptors) {
     jobfixtures::TempDir dir;
     const std::string device = "LPT:" + dir.Write("till.prn", "");
     RecordingEnv env;
+    env.PaceStreams(true);  // trickled as to a printer's port, the pauses recorded
     CBillPrinter printer(&env);
     ASSERT_EQ(printer.LoadTemplate(ExampleTemplate().c_str()), 1);
 

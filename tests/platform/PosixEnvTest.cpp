@@ -13,6 +13,7 @@
 
 #include "platform/Env.h"
 #include "support/JobFixtures.h"
+#include "support/LoopbackListener.h"
 #include "support/PseudoTerminal.h"
 
 namespace invoiceprint {
@@ -69,6 +70,43 @@ TEST(PosixEnvTest, AFifoStreamOpensOnlyWithAReaderAndFailsWhenTheReaderLeaves) {
     sigset_t pending;
     sigpending(&pending);
     EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "no SIGPIPE is left waiting for the host";
+}
+
+// Which streams the engine trickles a page to: what can overflow (a printer's character device,
+// here a pseudo-terminal and the null device, a FIFO another program reads, a network printer) is
+// paced; a regular file takes a job at once.
+TEST(PosixEnvTest, OnlyARegularFileIsWrittenWithoutPacing) {
+    TempDir dir;
+    Env *env = Env::Default();
+    std::unique_ptr<ByteStream> file = env->OpenStream(dir.Write("capture.prn", ""));
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->NeedsPacing()) << "a regular file";
+
+    testsupport::PseudoTerminal line;
+    std::unique_ptr<ByteStream> terminal = env->OpenStream(line.slavePath());
+    ASSERT_TRUE(terminal);
+    EXPECT_TRUE(terminal->NeedsPacing()) << "a character device (a pseudo-terminal)";
+    std::unique_ptr<ByteStream> null = env->OpenStream("/dev/null");
+    ASSERT_TRUE(null);
+    EXPECT_TRUE(null->NeedsPacing()) << "a character device (/dev/null)";
+
+    const std::string fifo = dir.File("printer.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::unique_ptr<ByteStream> pipe = env->OpenStream(fifo);
+    ASSERT_TRUE(pipe);
+    EXPECT_TRUE(pipe->NeedsPacing()) << "a FIFO with a reader";
+    close(reader);
+
+    int port = 0;
+    const int listener = testsupport::LoopbackListener(1, &port);
+    ASSERT_GE(listener, 0);
+    std::unique_ptr<ByteStream> network = env->OpenStream("tcp://127.0.0.1:" + std::to_string(port));
+    ASSERT_TRUE(network);
+    EXPECT_TRUE(network->NeedsPacing()) << "a network printer";
+    network.reset();
+    close(listener);
 }
 
 TEST(PosixEnvTest, ProbeOpensOnlyWhatExists) {

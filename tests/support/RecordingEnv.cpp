@@ -63,6 +63,7 @@ public:
         if (!env_->FaultFor(EnvCall::StreamFlush).ok()) return false;
         return inner_->Flush();
     }
+    bool NeedsPacing() const override { return env_->pacesStreams() || inner_->NeedsPacing(); }
 
 private:
     RecordingEnv *env_;

@@ -103,6 +103,11 @@ public:
         thrown_ = what;
     }
     void StopThrowing() { throwing_ = false; }
+    // From now on the streams it hands out say they need pacing, as a printer's port, a network
+    // printer or a print queue does, whatever the device behind them (a regular file says it does
+    // not); false gives the device's own answer again, the default.
+    void PaceStreams(bool paced) { paceStreams_ = paced; }
+    bool pacesStreams() const { return paceStreams_; }
 
     // For the wrappers.
     void Record(EnvCall call) {
@@ -133,6 +138,7 @@ private:
     size_t budget_ = SIZE_MAX;
     int refuseAt_ = -1;
     bool throwing_ = false;
+    bool paceStreams_ = false;
     EnvCall throwFrom_ = EnvCall::ProbeDevice;
     Thrown thrown_ = Thrown::RuntimeError;
     SerialLineSettings lastLineSettings_{};

@@ -46,20 +46,6 @@ Json StubInvoice(int items = 1) {
     return document;
 }
 
-long long FileSize(const std::string &path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
-}
-
-// Waits, at most 20 s, until the file holds at least one byte.
-bool WaitForBytes(const std::string &path) {
-    for (int i = 0; i < 2000; ++i) {
-        if (FileSize(path) > 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 class ToolHonestResultsTest : public ::testing::Test {
 protected:
     tooltest::ToolRun Run(const std::vector<std::string> &args) { return RunTool(dir_.path(), args); }
@@ -71,22 +57,28 @@ TEST_F(ToolHonestResultsTest, ASecondRunLeavesTheCaptureOfTheFirstAlone) {
     dir_.Write("doc.json", StubInvoice().dump());
     TempDir soloDir;
     soloDir.Write("doc.json", StubInvoice().dump());
-    const auto solo = tooltest::StartTool(soloDir.path(), {"print", "doc.json", "--template", kFixed});
+    ASSERT_EQ(tooltest::RunTool(soloDir.path(), {"print", "doc.json", "--template", kFixed}).status, 0);
 
-    const auto first = tooltest::StartTool(dir_.path(), {"print", "doc.json", "--template", kFixed});
-    ASSERT_TRUE(WaitForBytes(dir_.File("out/capture.prn")));
-    const auto second = Run({"print", "doc.json", "--template", kFixed});
+    // The first run holds a device that takes its bytes at a printer's pace, so it is still
+    // printing when the second one tries the same device. Asked nothing, so that the printer gets
+    // exactly the job's bytes.
+    tooltest::PtyPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    const std::vector<std::string> print{"print", "doc.json", "--template", kFixed, "--confirm", "off",
+                                         "--device", printer.device()};
+    const auto first = tooltest::StartTool(dir_.path(), print);
+    ASSERT_TRUE(printer.WaitForBytes());
+    const auto second = Run(print);
     EXPECT_EQ(second.status, 1);
-    EXPECT_TRUE(Contains(second.err, "cannot open the device LPT:out/capture.prn: busy: out/capture.prn is held by "
-                                     "another program (invoice-print, pid " + std::to_string(first.pid) + ")"))
+    EXPECT_TRUE(Contains(second.err, "cannot open the device " + printer.device() + ": busy: " + printer.slavePath() +
+                                         " is held by another program (invoice-print, pid " +
+                                         std::to_string(first.pid) + ")"))
         << second.err;
 
     const auto firstRun = tooltest::FinishTool(first);
     ASSERT_EQ(firstRun.status, 0) << firstRun.err;
-    ASSERT_EQ(tooltest::FinishTool(solo).status, 0);
-    const std::string capture = Capture();
-    EXPECT_TRUE(Contains(firstRun.out, "(" + std::to_string(capture.size()) + " bytes)")) << firstRun.out;
-    EXPECT_EQ(capture, ReadFile(soloDir.File("out/capture.prn")));
+    const std::string received = printer.Take();
+    EXPECT_EQ(received, ReadFile(soloDir.File("out/capture.prn")));
 }
 
 TEST_F(ToolHonestResultsTest, AFifoIsWrittenOnlyWhileSomebodyReadsIt) {
@@ -145,31 +137,38 @@ TEST_F(ToolHonestResultsTest, CtrlCFinishesThePageAndASecondOneStopsAtOnceSaying
     ASSERT_EQ(whole.status, 0) << whole.err;
     const std::string complete = Capture();
 
+    // Interrupted on a device that takes the page at a printer's pace (some two seconds), asked
+    // nothing so that it gets exactly the job's bytes.
+    tooltest::PtyPrinter printer;
+    ASSERT_TRUE(printer.ok());
+    const std::vector<std::string> print{"print", "doc.json", "--template", kFixed, "--confirm", "off",
+                                         "--device", printer.device()};
     {
-        TerminalRun run(dir_.path(), {"print", "doc.json", "--template", kFixed});
-        ASSERT_TRUE(WaitForBytes(dir_.File("out/capture.prn")));
+        TerminalRun run(dir_.path(), print);
+        ASSERT_TRUE(printer.WaitForBytes());
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         run.Type('\x03');
         std::string screen;
         EXPECT_EQ(run.Finish(&screen), 0) << screen;
         EXPECT_TRUE(Contains(screen, "invoice-print: interrupted: finishing the page so the form stays aligned")) << screen;
-        EXPECT_TRUE(Contains(screen, "printed: invoice")) << screen;
-        EXPECT_EQ(Capture(), complete);
+        EXPECT_TRUE(Contains(screen, "sent, not confirmed: invoice")) << screen;
+        EXPECT_EQ(printer.Take(), complete);
     }
     {
-        TerminalRun run(dir_.path(), {"print", "doc.json", "--template", kFixed});
-        ASSERT_TRUE(WaitForBytes(dir_.File("out/capture.prn")));
+        TerminalRun run(dir_.path(), print);
+        ASSERT_TRUE(printer.WaitForBytes());
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         run.Type('\x03');
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         run.Type('\x03');
         std::string screen;
         EXPECT_EQ(run.Finish(&screen), 130) << screen;
-        const std::string sent = Capture();
+        const std::string sent = printer.Take();
         EXPECT_LT(sent.size(), complete.size());
         EXPECT_EQ(complete.compare(0, sent.size(), sent), 0) << "what was sent is the start of the page";
-        EXPECT_TRUE(Contains(screen, "invoice-print: stopped: " + std::to_string(sent.size()) +
-                                         " bytes were sent; the page is cut off and the form is spoiled"))
+        // A printer's port has no size to count what it took, as a capture file has.
+        EXPECT_TRUE(Contains(screen, "invoice-print: stopped: part of the page was sent; the page is cut off and the "
+                                     "form is spoiled"))
             << screen;
     }
 }

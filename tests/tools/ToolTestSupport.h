@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TextCodec.h"
+#include "support/PseudoTerminal.h"
 #include "support/TestFiles.h"
 
 namespace invoiceprint {
@@ -80,6 +81,58 @@ inline ToolRun RunTool(const std::string &dir, const std::vector<std::string> &a
 }
 
 inline bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+// A printer that takes its bytes at the printer's pace, for a test that needs a job still running
+// when it acts: a pseudo-terminal in raw mode, its slave the device (a character device, which the
+// library paces as it paces a printer's port; a regular file it writes at once), its master read
+// by the test. The tool prints to it as device(); whatever came is gathered without waiting.
+class PtyPrinter {
+public:
+    PtyPrinter() {
+        if (!testsupport::OpenRawPseudoTerminal(&master_, &slave_, &slavePath_)) return;
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~PtyPrinter() {
+        if (master_ >= 0) ::close(master_);
+        if (slave_ >= 0) ::close(slave_);
+    }
+    PtyPrinter(const PtyPrinter &) = delete;
+    PtyPrinter &operator=(const PtyPrinter &) = delete;
+
+    bool ok() const { return master_ >= 0; }
+    const std::string &slavePath() const { return slavePath_; }
+    std::string device() const { return "LPT:" + slavePath_; }
+    // Everything that came since the last Take.
+    std::string Take() {
+        Gather();
+        std::string taken;
+        taken.swap(received_);
+        return taken;
+    }
+    // Waits, at most 20 s, until a byte has come since the last Take.
+    bool WaitForBytes() {
+        for (int i = 0; i < 2000; ++i) {
+            Gather();
+            if (!received_.empty()) return true;
+            ::usleep(10 * 1000);
+        }
+        return false;
+    }
+
+private:
+    void Gather() {
+        char buffer[4096];
+        ssize_t n = 0;
+        while (master_ >= 0 && (n = ::read(master_, buffer, sizeof buffer)) > 0) {
+            received_.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    int master_ = -1;
+    int slave_ = -1;  // held, so that what the tool wrote stays readable once it has gone
+    std::string slavePath_;
+    std::string received_;
+};
 
 // GBK bytes of UTF-8 test text; every "\n" becomes CR LF, as in a template file.
 inline std::string GbkTemplate(const std::string &utf8) {

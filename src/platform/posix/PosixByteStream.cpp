@@ -90,7 +90,7 @@ std::unique_ptr<ByteStream> PosixByteStream::Open(const std::string &path) {
     FILE *file = ::fdopen(fd.Get(), fifo ? "wb" : "w+b");
     if (file == nullptr) return nullptr;
     fd.Release();
-    return std::unique_ptr<ByteStream>(new PosixByteStream(file, S_ISCHR(info.st_mode)));
+    return std::unique_ptr<ByteStream>(new PosixByteStream(file, S_ISCHR(info.st_mode), !S_ISREG(info.st_mode)));
 }
 
 PosixByteStream::~PosixByteStream() {

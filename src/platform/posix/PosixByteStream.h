@@ -23,11 +23,14 @@ public:
     // A character device (a printer on a USB printer-class port) is read for the printer's
     // answers; a file or a FIFO has no way back and says Unsupported.
     PlatformStatus Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) override;
+    // A regular file takes its bytes at once; a character device or a FIFO is paced.
+    bool NeedsPacing() const override { return paced_; }
 
 private:
-    PosixByteStream(FILE *file, bool readable) : file_(file), readable_(readable) {}
+    PosixByteStream(FILE *file, bool readable, bool paced) : file_(file), readable_(readable), paced_(paced) {}
     FILE *file_;
     bool readable_;
+    bool paced_;
 };
 
 }  // namespace invoiceprint

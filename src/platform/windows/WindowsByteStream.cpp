@@ -12,8 +12,11 @@ std::unique_ptr<ByteStream> WindowsByteStream::Open(const std::string &path) {
     WindowsHandle handle = CreateFileGbk(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL);
     if (!handle.Valid()) return nullptr;
-    if (::GetFileType(handle.Get()) == FILE_TYPE_DISK && !::SetEndOfFile(handle.Get())) return nullptr;
-    return std::unique_ptr<ByteStream>(new WindowsByteStream(std::move(handle)));
+    const bool file = ::GetFileType(handle.Get()) == FILE_TYPE_DISK;
+    if (file && !::SetEndOfFile(handle.Get())) return nullptr;
+    // A file on a disk takes a job at once; a port (COM, LPT, a USB printer), a pipe or anything
+    // the system cannot type is paced as a printer.
+    return std::unique_ptr<ByteStream>(new WindowsByteStream(std::move(handle), !file));
 }
 
 size_t WindowsByteStream::Write(const void *data, size_t count) {

@@ -23,11 +23,14 @@ public:
     // Writes what Write collected; true when the system took all of it. On failure the bytes
     // are dropped, as a failed stdio flush leaves nothing to retry.
     bool Flush() override;
+    // A file on a disk takes its bytes at once; a port or a pipe is paced.
+    bool NeedsPacing() const override { return paced_; }
 
 private:
-    explicit WindowsByteStream(WindowsHandle handle) : handle_(std::move(handle)) {}
+    WindowsByteStream(WindowsHandle handle, bool paced) : handle_(std::move(handle)), paced_(paced) {}
 
     WindowsHandle handle_;
+    bool paced_;
     std::string pending_;
 };
 
