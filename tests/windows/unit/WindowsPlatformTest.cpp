@@ -9,6 +9,7 @@
 #include "platform/Env.h"
 #include "platform/TextEncoding.h"
 #include "platform/windows/WindowsDeviceDiagnosis.h"
+#include "platform/windows/WindowsHandle.h"
 #include "platform/windows/WindowsOperatorMessage.h"
 #include "platform/windows/WindowsPrintQueue.h"
 #include "platform/windows/WindowsSerialSettings.h"
@@ -143,6 +144,28 @@ TEST(WindowsEnvTest, StreamIsHeldUnsharedAndEmptiedOnlyOnceHeld) {
     stream.reset();
     EXPECT_EQ(ReadFile(path), "\x1B\x40\r\n");
     EXPECT_FALSE(env->ProbeDevice(dir.File("missing.prn")));
+}
+
+// A file on a disk takes a job at once; a character device (NUL, as COM and LPT are) and a pipe
+// are paced as a printer's port.
+TEST(WindowsEnvTest, OnlyAFileOnADiskIsWrittenWithoutPacing) {
+    TempDir dir;
+    Env *env = Env::Default();
+    auto file = env->OpenStream(dir.Write("capture.prn", ""));
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->NeedsPacing());
+
+    auto null = env->OpenStream("NUL");
+    ASSERT_NE(null, nullptr);
+    EXPECT_TRUE(null->NeedsPacing()) << "a character device";
+
+    const std::string name = "\\\\.\\pipe\\invoiceprint-pacing-" + std::to_string(::GetCurrentProcessId());
+    WindowsHandle server(::CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
+                                            4096, 0, nullptr));
+    ASSERT_TRUE(server.Valid());
+    auto pipe = env->OpenStream(name);
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_TRUE(pipe->NeedsPacing()) << "a pipe";
 }
 
 // The Windows back end says why a device does not open in its own terms, from GetLastError.
