@@ -57,7 +57,10 @@ TEST_F(ToolHonestResultsTest, ASecondRunLeavesTheCaptureOfTheFirstAlone) {
     dir_.Write("doc.json", StubInvoice().dump());
     TempDir soloDir;
     soloDir.Write("doc.json", StubInvoice().dump());
-    ASSERT_EQ(tooltest::RunTool(soloDir.path(), {"print", "doc.json", "--template", kFixed}).status, 0);
+    const auto solo = tooltest::RunTool(soloDir.path(), {"print", "doc.json", "--template", kFixed});
+    ASSERT_EQ(solo.status, 0) << solo.err;
+    const std::string capture = ReadFile(soloDir.File("out/capture.prn"));
+    EXPECT_TRUE(Contains(solo.out, "capture: out/capture.prn (" + std::to_string(capture.size()) + " bytes)")) << solo.out;
 
     // The first run holds a device that takes its bytes at a printer's pace, so it is still
     // printing when the second one tries the same device. Asked nothing, so that the printer gets
@@ -78,7 +81,7 @@ TEST_F(ToolHonestResultsTest, ASecondRunLeavesTheCaptureOfTheFirstAlone) {
     const auto firstRun = tooltest::FinishTool(first);
     ASSERT_EQ(firstRun.status, 0) << firstRun.err;
     const std::string received = printer.Take();
-    EXPECT_EQ(received, ReadFile(soloDir.File("out/capture.prn")));
+    EXPECT_EQ(received, capture);
 }
 
 TEST_F(ToolHonestResultsTest, AFifoIsWrittenOnlyWhileSomebodyReadsIt) {

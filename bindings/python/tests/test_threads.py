@@ -1,6 +1,8 @@
-"""Several printers at once from Python threads: checks, prints to capture files and document
-work on every thread, with template loads in between, give what one thread gets, and row handles
-that the library no longer holds are refused."""
+"""Several printers at once from Python threads: checks, prints and document work on every
+thread, with template loads in between, give what one thread gets, and row handles that the
+library no longer holds are refused. The prints go to printers on pseudo-terminals, which take a
+job at a printer's pace (a capture file is written at once), so that the threads meet while a job
+is under way."""
 
 import threading
 
@@ -8,6 +10,7 @@ import invoiceprint
 from invoiceprint import Check, Invoice, InvoicePrinter
 from invoiceprint import _library
 
+from answering import AnsweringPrinter
 from conftest import TEMPLATE, example
 
 THREADS = 4
@@ -59,13 +62,12 @@ def test_printers_on_threads_give_what_one_thread_gets(tmp_path):
 
     def worker(index):
         def run():
-            capture = tmp_path / f"worker-{index}.prn"
-            capture.write_bytes(b"")
-            with InvoicePrinter(f"LPT:{capture}", template=TEMPLATE) as printer:
-                for _ in range(CHECKS):
-                    results[index].append(printer.check(_check_document()))
-                printer.print_invoice(_invoice())
-            assert capture.read_bytes() == expected_bytes
+            with AnsweringPrinter("pty", answers=False) as line:
+                with InvoicePrinter(line.name, template=TEMPLATE) as printer:
+                    for _ in range(CHECKS):
+                        results[index].append(printer.check(_check_document()))
+                    printer.print_invoice(_invoice())
+                assert line.received() == expected_bytes
         return run
 
     def loader():
@@ -91,19 +93,19 @@ def test_printers_on_threads_give_what_one_thread_gets(tmp_path):
 def test_one_printer_shared_by_threads_prints_whole_jobs_one_after_another(capture):
     with InvoicePrinter(f"LPT:{capture}", template=TEMPLATE) as printer:
         printer.print_invoice(_invoice())
-        one_job = capture.read_bytes()
-        capture.write_bytes(b"")
+    one_job = capture.read_bytes()
+    with AnsweringPrinter("pty", answers=False) as line:
+        with InvoicePrinter(line.name, template=TEMPLATE) as printer:
+            _run([lambda: printer.print_invoice(_invoice()) for _ in range(3)])
+        assert line.received() == one_job * 3
+
+
+def test_a_release_on_another_thread_waits_for_the_print_under_way(capture):
     with InvoicePrinter(f"LPT:{capture}", template=TEMPLATE) as printer:
-        _run([lambda: printer.print_invoice(_invoice()) for _ in range(3)])
-    assert capture.read_bytes() == one_job * 3
-
-
-def test_a_release_on_another_thread_waits_for_the_print_under_way(capture, tmp_path):
-    alone = tmp_path / "alone.prn"
-    alone.write_bytes(b"")
-    with InvoicePrinter(f"LPT:{alone}", template=TEMPLATE) as printer:
         printer.print_invoice(_invoice())
-    printer = InvoicePrinter(f"LPT:{capture}", template=TEMPLATE)
+    alone = capture.read_bytes()
+    line = AnsweringPrinter("pty", answers=False)
+    printer = InvoicePrinter(line.name, template=TEMPLATE)
     printer.__enter__()
     started = threading.Event()
     invoiceprint.set_progress_handler(lambda sent, total: started.set())
@@ -120,7 +122,8 @@ def test_a_release_on_another_thread_waits_for_the_print_under_way(capture, tmp_
     assert started.wait(DEADLINE_S)
     printer.release()
     # The job was whole when the release closed the device.
-    assert capture.read_bytes() == alone.read_bytes()
+    with line:
+        assert line.received() == alone
     job.join(DEADLINE_S)
     assert not job.is_alive() and errors == []
     try:
