@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServeTestSupport.h"
@@ -54,6 +55,19 @@ std::vector<std::string> Captures(const std::string &folder) {
     std::vector<std::string> bytes;
     for (const std::string &name : names) bytes.push_back(ReadFile(name));
     return bytes;
+}
+
+// The captures once at least count of them are there: the queue says a job completed when its
+// backend has sent the last byte and closed, which may be a moment before serve has seen the
+// close and given the capture its name.
+std::vector<std::string> Captures(const std::string &folder, size_t count) {
+    const auto deadline = Clock::now() + kStart;
+    std::vector<std::string> jobs = Captures(folder);
+    while (jobs.size() < count && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        jobs = Captures(folder);
+    }
+    return jobs;
 }
 
 // One server for the whole suite: starting cupsd takes a second or so.
@@ -128,7 +142,7 @@ TEST_F(CupsQueueTest, JobsArriveAsTheFileCaptureHoldsThem) {
         const ToolRun run = RunTool(dir_.path(), args, c.program);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out.substr(0, run.out.find('\n')), std::string(c.args[0] == "print" ? "printed: invoice" : "printed: summary report"));
-        const std::vector<std::string> jobs = Captures(dir_.File("jobs"));
+        const std::vector<std::string> jobs = Captures(dir_.File("jobs"), seen + 2);
         // The initialisation and the job itself, each a job of the queue.
         ASSERT_EQ(jobs.size(), seen + 2);
         const std::string expected = FileCapture(c.args);
@@ -151,7 +165,7 @@ TEST_F(CupsQueueTest, TwoTillsAtOnceEachJobWhole) {
     const ToolRun one = first.get();
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(second.status, 0) << second.err;
-    const std::vector<std::string> jobs = Captures(dir_.File("jobs"));
+    const std::vector<std::string> jobs = Captures(dir_.File("jobs"), 4);
     ASSERT_EQ(jobs.size(), 4u);
     // Each job is the whole initialisation or the whole invoice of the reference, twice each.
     std::vector<std::string> parts = jobs;
