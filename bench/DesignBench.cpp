@@ -6,7 +6,7 @@
 #include <string>
 
 #include "design/DesignSession.h"
-#include "TemplateLint.h"
+#include "lint/TemplateLint.h"
 #include "support/TestFiles.h"
 
 namespace invoiceprint {

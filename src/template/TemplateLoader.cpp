@@ -20,7 +20,7 @@ namespace {
 constexpr int kTextValueSize = static_cast<int>(kTemplateTextLimit) + 1;
 constexpr int kColumnOrderSize = static_cast<int>(sizeof(DetailArea::columnOrder));
 constexpr char kDefaultColumnOrder[] = "1234";
-constexpr std::string_view kBlockEnd = "+++end";
+constexpr std::string_view kBlockEnd = kTemplateBlockEnd;
 // The marker stands on a line of its own: the next block starts after its CR LF.
 constexpr size_t kMarkerAndLineEnd = 6 + 2;
 
@@ -128,24 +128,73 @@ void ReadSummaryBlock(const TemplateLines &lines, SummaryTemplate *summary) {
     }
 }
 
-// Where one block stands in the (normalised) text.
-struct BlockSpan {
-    size_t start;
-    size_t length;
+// Block 0 replaces target->invoice, 1 target->summaryLayout1, 2 target->summaryLayout2.
+void ReadBlock(const TemplateLines &lines, int number, PrintTemplate *target) {
+    if (number == 0) {
+        ReadInvoiceBlock(lines, &target->invoice);
+        return;
+    }
+    SummaryTemplate summary;
+    ReadSummaryBlock(lines, &summary);
+    (number == 1 ? target->summaryLayout1 : target->summaryLayout2) = summary;
+}
+
+// Reads the blocks into a scratch configuration as the reader hands them over, so that a
+// failure at any step leaves the configuration in force untouched: a half-replaced one would
+// print with settings that belong to no file.
+class TemplateFiller : public TemplateReadHandler {
+public:
+    // Every field of the scratch is read or set below.
+    TemplateFiller() : scratch_(std::make_unique<PrintTemplate>()) {}
+
+    void OnMissingMarker(int) override { failed_ = true; }
+    void OnBlock(const TemplateBlockSpan &block) override {
+        if (block.empty) failed_ = true;
+    }
+    void OnBlockLines(const TemplateBlockSpan &block, const TemplateLines &lines) override {
+        if (failed_) return;
+        ReadBlock(lines, block.number, scratch_.get());
+        if (block.number == 0) {
+            scratch_->detailStartRow = scratch_->invoice.details.row;
+            const int32_t maxLines = scratch_->invoice.details.maxLines;
+            if (maxLines < kMinDetailLines || maxLines > kMaxDetailLines) failed_ = true;
+        }
+        ++read_;
+    }
+
+    // The filled template, or null when a block was missing, empty or unprepared or maxLines is
+    // out of range.
+    std::unique_ptr<PrintTemplate> Take() {
+        if (failed_ || read_ != 3) return nullptr;
+        scratch_->loaded = 1;
+        return std::move(scratch_);
+    }
+
+private:
+    std::unique_ptr<PrintTemplate> scratch_;
+    bool failed_ = false;
+    int read_ = 0;
 };
 
-// Finds the three blocks: all markers are found before any block is read. false when a marker
-// is missing, a block is empty, or a marker is not followed by its line end and more text.
-bool FindBlocks(std::string_view text, std::array<BlockSpan, 3> *blocks) {
-    size_t start = 0;
-    for (BlockSpan &block : *blocks) {
-        if (start >= text.size()) return false;
-        size_t marker = text.find(kBlockEnd, start);
-        if (marker == std::string_view::npos || marker == start) return false;
-        block = {start, marker - start};
-        start = marker + kMarkerAndLineEnd;
+// The line a byte of the normalised text stands on: every line end there is a CR LF.
+class LineCounter {
+public:
+    explicit LineCounter(std::string_view text) : text_(text) {}
+    int LineAt(size_t offset) {
+        for (; at_ < offset && at_ < text_.size(); ++at_) {
+            if (text_[at_] == '\n') ++line_;
+        }
+        return line_;
     }
-    return true;
+
+private:
+    std::string_view text_;
+    size_t at_ = 0;
+    int line_ = 1;
+};
+
+bool IsBlankText(std::string_view text) {
+    return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 }  // namespace
@@ -153,56 +202,77 @@ bool FindBlocks(std::string_view text, std::array<BlockSpan, 3> *blocks) {
 int ParseTemplateBlock(char *block, int length, int blockNumber, PrintTemplate *target) {
     TemplateLines lines;
     if (PrepareTemplateBlock(block, length, &lines) < 0) return -1;
-    switch (blockNumber) {
-        case 0:
-            ReadInvoiceBlock(lines, &target->invoice);
-            return 0;
-        case 1:
-        case 2: {
-            SummaryTemplate summary;
-            ReadSummaryBlock(lines, &summary);
-            (blockNumber == 1 ? target->summaryLayout1 : target->summaryLayout2) = summary;
-            return 0;
+    if (blockNumber < 0 || blockNumber > 2) return -1;
+    ReadBlock(lines, blockNumber, target);
+    return 0;
+}
+
+void ReadTemplateText(const char *text, int length, TemplateReadHandler *handler) {
+    if (text == nullptr || length < 0) length = 0;
+    std::vector<char> normalized;
+    const int normalizedLength = NormalizeLineEnds(text, length, &normalized, handler);
+    const std::string_view all(normalized.data(), static_cast<size_t>(normalizedLength));
+    LineCounter lines(all);
+    size_t start = 0;
+    for (int number = 0; number < 3; ++number) {
+        const size_t marker = start < all.size() ? all.find(kBlockEnd, start) : std::string_view::npos;
+        if (marker == std::string_view::npos) handler->OnMissingMarker(number);
+        if (start >= all.size()) return;
+
+        TemplateBlockSpan span;
+        span.number = number;
+        span.firstLine = lines.LineAt(start);
+        const size_t end = marker == std::string_view::npos ? all.size() : marker;
+        if (marker != std::string_view::npos) {
+            span.markerLine = lines.LineAt(marker);
+            const size_t before = all.rfind('\n', marker);
+            const size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
+            span.markerInLine = !IsBlankText(all.substr(lineStart, marker - lineStart));
         }
-        default:
-            return -1;
+        span.empty = end == start;
+        handler->OnBlock(span);
+
+        // Each block gets its own copy with a spare zero byte, which the reader's in-place
+        // cleaning relies on.
+        if (!span.empty) {
+            std::vector<char> copy(end - start + 1, '\0');
+            std::memcpy(copy.data(), all.data() + start, end - start);
+            TemplateLines prepared;
+            if (PrepareTemplateBlock(copy.data(), static_cast<int>(end - start), &prepared) == 0) {
+                ReadTemplateLines(prepared, span.firstLine, handler);
+                handler->OnBlockLines(span, prepared);
+            }
+        }
+        if (marker == std::string_view::npos) return;
+        start = marker + kMarkerAndLineEnd;
+    }
+
+    // Whatever follows the third block is never read, but a person may have meant it to be. The
+    // rest of the marker's own line is not looked at.
+    size_t at = start;
+    if (at > 0 && at < all.size() && all[at - 1] != '\n') {
+        const size_t next = all.find("\r\n", at);
+        at = next == std::string_view::npos ? all.size() : next + 2;
+    }
+    while (at < all.size()) {
+        size_t lineEnd = all.find("\r\n", at);
+        if (lineEnd == std::string_view::npos) lineEnd = all.size();
+        std::string_view line = all.substr(at, lineEnd - at);
+        line = line.substr(0, line.find(';'));
+        if (!IsBlankText(line)) {
+            handler->OnTextAfterBlocks(lines.LineAt(at));
+            return;
+        }
+        at = lineEnd + 2;
     }
 }
 
 int LoadTemplateText(const char *text, int length, PrintTemplate *target) {
-    if (text == nullptr || length <= 0) return -1;
-    std::vector<char> normalized;
-    int normalizedLength = NormalizeLineEnds(text, length, &normalized);
-    std::array<BlockSpan, 3> spans{};
-    if (!FindBlocks(std::string_view(normalized.data(), static_cast<size_t>(normalizedLength)), &spans)) {
-        return -1;
-    }
-
-    // Each block gets its own copy with a spare zero byte, which the reader's in-place cleaning
-    // relies on.
-    std::array<std::vector<char>, 3> copies;
-    for (size_t i = 0; i < spans.size(); ++i) {
-        copies[i].assign(spans[i].length + 1, '\0');
-        std::memcpy(copies[i].data(), normalized.data() + spans[i].start, spans[i].length);
-    }
-
-    // Everything is read into a scratch configuration so that a failure at any step leaves the
-    // configuration in force untouched: a half-replaced one would print with settings that
-    // belong to no file.
-    // Every field of it is read or set below.
-    auto scratch = std::make_unique<PrintTemplate>();
-    for (int block = 0; block < 3; ++block) {
-        std::vector<char> &copy = copies[static_cast<size_t>(block)];
-        int blockLength = static_cast<int>(copy.size() - 1);
-        if (ParseTemplateBlock(copy.data(), blockLength, block, scratch.get()) < 0) return -1;
-        if (block == 0) {
-            scratch->detailStartRow = scratch->invoice.details.row;
-            int32_t maxLines = scratch->invoice.details.maxLines;
-            if (maxLines < kMinDetailLines || maxLines > kMaxDetailLines) return -1;
-        }
-    }
-    scratch->loaded = 1;
-    *target = *scratch;
+    TemplateFiller filler;
+    ReadTemplateText(text, length, &filler);
+    std::unique_ptr<PrintTemplate> filled = filler.Take();
+    if (!filled) return -1;
+    *target = *filled;
     return 0;
 }
 

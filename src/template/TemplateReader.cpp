@@ -13,17 +13,14 @@ namespace {
 
 constexpr char kTab = '\t';
 
-// One line as the lookups see it: leading blanks skipped, cut at the window (never inside a
-// character) so that no line of any length can overrun the work area.
+// One line as the lookups keep it.
 struct IndexedLine {
-    const char *text = nullptr;  // after the leading blanks; null for an entry not placed
+    const char *text = nullptr;  // after the leading blanks
     size_t length = 0;           // of the whole rest of the line
-    size_t window = 0;           // bytes that take part in matching
-    size_t equals = std::string_view::npos;  // the first "=" within the window
-    // The line holds a "[" of its own within the window. A "[" that is the second byte of a
-    // two-byte character belongs to that character: names and captions with such characters
-    // are common and must not end their section.
-    bool bracket = false;
+    bool bracket = false;        // a header, or a line that holds a "[" of its own
+    bool key = false;            // a key line: keyPart and value as the reader found them
+    std::string_view keyPart;
+    std::string_view value;
 };
 
 // The first CR or LF in [from, end), or end: two vector scans instead of a test of every byte.
@@ -35,48 +32,77 @@ Char *FindLineEnd(Char *from, Char *end) {
     return cr != nullptr ? from + (static_cast<const char *>(cr) - from) : limit;
 }
 
-IndexedLine IndexLine(const char *line) {
-    IndexedLine out;
-    if (line == nullptr) return out;
+// Reads one placed line: leading blanks skipped, cut at the window (never inside a character)
+// so that no line of any length can overrun the work area.
+TemplateLine ReadLine(const char *line, int number) {
+    TemplateLine out;
+    out.number = number;
     while (*line == ' ' || *line == kTab) ++line;
-    out.text = line;
-    out.length = std::strlen(line);
+    const size_t length = std::strlen(line);
+    out.text = std::string_view(line, length);
     // Only a line longer than the window needs its characters walked to find the cut.
-    size_t i = out.length;
-    if (out.length > static_cast<size_t>(kTemplateLineWindow)) {
+    size_t i = length;
+    if (length > static_cast<size_t>(kTemplateLineWindow)) {
         i = 0;
-        while (i < out.length) {
-            size_t step = GbkCharLength(line, i, out.length);
+        while (i < length) {
+            size_t step = GbkCharLength(line, i, length);
             if (i + step > static_cast<size_t>(kTemplateLineWindow)) break;
             i += step;
         }
     }
     out.window = i;
-    if (std::memchr(line, '[', out.window) != nullptr) {
+    const std::string_view window(line, out.window);
+    // A "[" that is the second byte of a two-byte character belongs to that character: names
+    // and captions with such characters are common and must not end their section.
+    bool bracket = false;
+    if (window.find('[') != std::string_view::npos) {
         for (size_t j = 0; j < out.window;) {
             size_t step = GbkCharLength(line, j, out.window);
             if (step == 1 && line[j] == '[') {
-                out.bracket = true;
+                bracket = true;
                 break;
             }
             j += step;
         }
     }
-    const void *equals = std::memchr(line, '=', out.window);
-    if (equals != nullptr) out.equals = static_cast<size_t>(static_cast<const char *>(equals) - line);
+    const size_t equals = window.find('=');
+    if (out.window > 0 && line[0] == '[') {
+        out.kind = TemplateLineKind::Header;
+        const size_t close = window.find(']');
+        out.closed = close != std::string_view::npos;
+        if (out.closed) out.name = window.substr(1, close - 1);
+    } else if (bracket) {
+        out.kind = TemplateLineKind::Bracket;
+    } else if (equals != std::string_view::npos) {
+        out.kind = TemplateLineKind::Key;
+        out.keyPart = window.substr(0, equals);
+        std::string_view value = window.substr(equals + 1);
+        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+        out.value = value;
+    } else {
+        out.kind = length == 0 ? TemplateLineKind::Blank : TemplateLineKind::Other;
+    }
     return out;
 }
 
 }  // namespace
 
-class TemplateLineIndex {
+// The lines as the lookups keep them, filled by the walk that reports them.
+class TemplateLineIndex : public TemplateReadHandler {
 public:
-    explicit TemplateLineIndex(const TemplateLines &lines) {
-        lines_.reserve(static_cast<size_t>(lines.count()));
-        for (int i = 0; i < lines.count(); ++i) {
-            lines_.push_back(IndexLine(lines.line(i)));
-            if (lines_.back().text != nullptr && lines_.back().text[0] == '[') headers_.push_back(i);
-        }
+    explicit TemplateLineIndex(int count) { lines_.reserve(static_cast<size_t>(count)); }
+
+    void OnLine(const TemplateLine &line) override {
+        IndexedLine kept;
+        kept.text = line.text.data();
+        kept.length = line.text.size();
+        kept.bracket = line.kind == TemplateLineKind::Header || line.kind == TemplateLineKind::Bracket;
+        kept.key = line.kind == TemplateLineKind::Key;
+        kept.keyPart = line.keyPart;
+        kept.value = line.value;
+        if (line.kind == TemplateLineKind::Header) headers_.push_back(count());
+        lines_.push_back(kept);
     }
 
     // The line of the first header "[section]" a line begins with (after its blanks; anything may
@@ -112,12 +138,38 @@ private:
     mutable int lastSectionLine_ = kNotAsked;
 };
 
+TemplateReadHandler::~TemplateReadHandler() = default;
+void TemplateReadHandler::OnLineEnd(int, TemplateLineEnd) {}
+void TemplateReadHandler::OnMissingMarker(int) {}
+void TemplateReadHandler::OnBlock(const TemplateBlockSpan &) {}
+void TemplateReadHandler::OnLine(const TemplateLine &) {}
+void TemplateReadHandler::OnSection(int, std::string_view) {}
+void TemplateReadHandler::OnKey(int, std::string_view, std::string_view) {}
+void TemplateReadHandler::OnBlockLines(const TemplateBlockSpan &, const TemplateLines &) {}
+void TemplateReadHandler::OnTextAfterBlocks(int) {}
+
 TemplateLines::TemplateLines() = default;
 TemplateLines::~TemplateLines() = default;
 
 const TemplateLineIndex &TemplateLines::index() const {
-    if (!index_) index_ = std::make_unique<TemplateLineIndex>(*this);
+    if (!index_) ReadTemplateLines(*this, 1, nullptr);
     return *index_;
+}
+
+void ReadTemplateLines(const TemplateLines &lines, int firstLine, TemplateReadHandler *handler) {
+    auto index = std::make_unique<TemplateLineIndex>(lines.count());
+    for (int i = 0; i < lines.count(); ++i) {
+        // Entries not placed stand only after the last placed one.
+        const char *text = lines.line(i);
+        if (text == nullptr) break;
+        const TemplateLine line = ReadLine(text, firstLine + i);
+        index->OnLine(line);
+        if (handler == nullptr) continue;
+        handler->OnLine(line);
+        if (line.kind == TemplateLineKind::Header && line.closed) handler->OnSection(line.number, line.name);
+        if (line.kind == TemplateLineKind::Key) handler->OnKey(line.number, line.keyPart, line.value);
+    }
+    lines.index_ = std::move(index);
 }
 
 void TemplateLines::dropIndex() const { index_.reset(); }
@@ -231,19 +283,11 @@ int GetKeyText(const TemplateLines &lines, const char *section, const char *key,
     const int first = header < 0 ? index.count() : header + 1;
     for (int i = first; i < index.count(); ++i) {
         const IndexedLine &line = index.line(i);
-        if (line.text == nullptr) continue;
         if (line.bracket) break;
-        if (line.equals == std::string_view::npos) continue;
-        const std::string_view text(line.text, line.window);
-        if (text.substr(0, line.equals).find(searched) == std::string_view::npos) continue;
-
-        // The value is what follows the "=" within the window, without its outer spaces.
-        std::string_view value = text.substr(line.equals + 1);
-        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-        while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-        if (value.size() > static_cast<size_t>(destinationSize - 1)) break;
-        std::memcpy(destination, value.data(), value.size());
-        return static_cast<int>(value.size());
+        if (!line.key || line.keyPart.find(searched) == std::string_view::npos) continue;
+        if (line.value.size() > static_cast<size_t>(destinationSize - 1)) break;
+        std::memcpy(destination, line.value.data(), line.value.size());
+        return static_cast<int>(line.value.size());
     }
 
     std::memcpy(destination, defaultText, defaultLength);
@@ -270,7 +314,7 @@ int ParseDecimal(const char *text) {
     return static_cast<int>(value);
 }
 
-int NormalizeLineEnds(const char *text, int length, std::vector<char> *out) {
+int NormalizeLineEnds(const char *text, int length, std::vector<char> *out, TemplateReadHandler *handler) {
     out->clear();
     if (length <= 0) {
         out->push_back('\0');
@@ -280,6 +324,7 @@ int NormalizeLineEnds(const char *text, int length, std::vector<char> *out) {
     char *to = out->data();
     const char *from = text;
     const char *const end = text + length;
+    int line = 0;
     while (from < end) {
         // Text between line ends is copied a run at a time.
         const char *run = from;
@@ -288,6 +333,10 @@ int NormalizeLineEnds(const char *text, int length, std::vector<char> *out) {
         to += from - run;
         if (from == end) break;
         const bool pair = *from == '\r' && from + 1 < end && from[1] == '\n';
+        if (handler != nullptr) {
+            handler->OnLineEnd(++line, pair ? TemplateLineEnd::CrLf : *from == '\n' ? TemplateLineEnd::Lf
+                                                                                     : TemplateLineEnd::Cr);
+        }
         *to++ = '\r';
         *to++ = '\n';
         from += pair ? 2 : 1;

@@ -19,11 +19,18 @@
 // Calling order for one block copy of n bytes with one spare zero byte after it:
 //   PrepareTemplateBlock (TerminateLines, RemoveByte TAB, SplitLines, StripComments), then any
 //   number of GetKeyText / GetKeyInt.
+//
+// The same reading is open to callers with line numbers: ReadTemplateLines reports each line of
+// a prepared block, each section header and each key line as the lookups see them, to a
+// TemplateReadHandler, numbered from the block's first line (as an INI reader's handler gets the
+// line number of each name and value). The lookups are built on that walk, so whatever a handler
+// is told is what the lookups find.
 #ifndef INVOICEPRINT_TEMPLATE_TEMPLATEREADER_H
 #define INVOICEPRINT_TEMPLATE_TEMPLATEREADER_H
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace invoiceprint {
@@ -32,6 +39,75 @@ namespace invoiceprint {
 constexpr int kTemplateLineWindow = 255;
 
 class TemplateLineIndex;
+class TemplateLines;
+
+// What one line of a prepared block is to the reader, judged within its window.
+enum class TemplateLineKind {
+    Blank,    // nothing is left after its leading blanks (a blank line, or a comment)
+    Header,   // begins with "[": a section header; it also ends the section before it
+    Bracket,  // holds a "[" of its own further on: it ends the section it stands in
+    Key,      // holds a "=" and no "[": a key line
+    Other,    // none of these: nothing of it is read
+};
+
+// One line as the lookups see it.
+struct TemplateLine {
+    int number = 0;  // 1-based line number in the text the block was cut from
+    TemplateLineKind kind = TemplateLineKind::Blank;
+    // The line after its leading blanks, with its TABs and comment gone: the whole rest of it,
+    // of which the first window bytes take part in matching (never more than
+    // kTemplateLineWindow, never a character cut in two).
+    std::string_view text;
+    size_t window = 0;
+    // Header: the bytes between "[" and the first "]" of the window; closed is false when the
+    // window holds no "]", and such a header is never found.
+    std::string_view name;
+    bool closed = false;
+    // Key: the window's bytes before its first "=", and those after it without outer spaces.
+    std::string_view keyPart;
+    std::string_view value;
+};
+
+// How a line of the text as written ends.
+enum class TemplateLineEnd { CrLf, Lf, Cr };
+
+// Where one block of a template text stands, as ReadTemplateText (TemplateLoader.h) finds it.
+struct TemplateBlockSpan {
+    int number = 0;             // 0 the invoice block, 1 and 2 the summary layouts
+    int firstLine = 0;          // the line it starts on
+    int markerLine = 0;         // the line of the "+++end" that ends it; 0: it has none
+    bool markerInLine = false;  // something other than blanks stands before that marker on its line
+    bool empty = false;         // the marker stands right where the block starts
+};
+
+// What the reader tells while it reads; every call has a default that ignores it. Line numbers
+// are 1-based and count CR LF, a lone LF and a lone CR each as one line end. For a whole text the
+// calls come in this order: OnLineEnd for every line end; then for each block OnMissingMarker
+// (the first block without a marker only), OnBlock (a block that starts before the text ends),
+// for each of its lines OnLine and then OnSection or OnKey, and OnBlockLines; last
+// OnTextAfterBlocks.
+class TemplateReadHandler {
+public:
+    virtual ~TemplateReadHandler();
+
+    virtual void OnLineEnd(int line, TemplateLineEnd end);
+    // The block has no "+++end": it runs to the end of the text, and no block follows it.
+    virtual void OnMissingMarker(int block);
+    virtual void OnBlock(const TemplateBlockSpan &block);
+    // Every line of a prepared block in order, blank ones too, but none the split could not
+    // place (text out of step after a NUL of the text).
+    virtual void OnLine(const TemplateLine &line);
+    // A header with its "]": the section that runs from here to the next line of kind Header or
+    // Bracket. The first section of a name is the one the lookups read.
+    virtual void OnSection(int line, std::string_view name);
+    // A key line, inside a section or outside every one.
+    virtual void OnKey(int line, std::string_view keyPart, std::string_view value);
+    // The block's lines once they have been reported, ready for lookups; not called for an
+    // empty block or one that cannot be prepared (no line end, nothing but TABs).
+    virtual void OnBlockLines(const TemplateBlockSpan &block, const TemplateLines &lines);
+    // The first line after the third marker that holds anything but blanks outside a comment.
+    virtual void OnTextAfterBlocks(int line);
+};
 
 // The line table of one prepared block: pointers into the block copy, which must outlive it.
 // Entries the split could not place (text out of step after a stray line end) are null; lookups
@@ -58,6 +134,7 @@ public:
 
 private:
     friend int SplitLines(char *text, int length, TemplateLines *lines);
+    friend void ReadTemplateLines(const TemplateLines &lines, int firstLine, TemplateReadHandler *handler);
     std::vector<char *> lines_;
     mutable std::unique_ptr<TemplateLineIndex> index_;
 };
@@ -88,6 +165,11 @@ int TrimSpaces(char *text, int length);
 // line end.
 int PrepareTemplateBlock(char *block, int length, TemplateLines *lines);
 
+// Reports every placed line of a prepared block to handler (OnLine, then OnSection for a header
+// with its "]" or OnKey for a key line), numbering the first one firstLine, and indexes the lines
+// for the lookups on the way: lookups after it do not walk them again.
+void ReadTemplateLines(const TemplateLines &lines, int firstLine, TemplateReadHandler *handler);
+
 // Looks up a text value. destination (destinationSize bytes) is zero-filled and receives the
 // value, or defaultText when the section or key is missing or the value is longer than
 // destinationSize - 1 (a long value is never cut). Returns the length of what was stored, or -1
@@ -107,8 +189,10 @@ int ParseDecimal(const char *text);
 
 // Copies a text of length bytes, turning every lone CR and every lone LF into CR LF; a CR LF
 // stays as it is. out receives the result followed by a zero byte (at most 2 x length + 1 bytes).
-// Returns the length of the result.
-int NormalizeLineEnds(const char *text, int length, std::vector<char> *out);
+// Returns the length of the result. A handler is told each line end as it was written
+// (OnLineEnd), with its line number.
+int NormalizeLineEnds(const char *text, int length, std::vector<char> *out,
+                      TemplateReadHandler *handler = nullptr);
 
 }  // namespace invoiceprint
 

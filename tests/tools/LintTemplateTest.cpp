@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TemplateLint.h"
+#include "lint/TemplateLint.h"
 #include "ToolTestSupport.h"
 
 namespace invoiceprint {
@@ -80,6 +80,11 @@ std::vector<BrokenTemplate> BrokenTemplates() {
              for (char c : gbk) if (c != '\r') lf += c;
              return lf;
          }(), false, 1, "lone LF"},
+        {"lone CR line ends", [&] {
+             std::string gbk = GbkTemplate(clean), cr;
+             for (char c : gbk) if (c != '\n') cr += c;
+             return cr;
+         }(), false, 1, "25 lines end in a lone CR (the first here)"},
         {"missing third +++end", GbkTemplate(clean.substr(0, clean.rfind("+++end"))), true, 0, "second summary block has no \"+++end\""},
         {"a byte of 256", with("发票联数 = 1", "发票联数 = 1\n撕纸前进纸量 = 256"), false, 4,
          "only its low 8 bits count: it acts as 0"},
@@ -129,6 +134,13 @@ std::vector<BrokenTemplate> BrokenTemplates() {
         {"number that is not a number", with("行数 = 1", "行数 = 一"), false, 8, "is not a number: it reads as 0"},
         {"text value over 200 bytes", with("标题 = 汇总一", "标题 = " + std::string(201, 'x')), false, 21, "longer than 200 bytes"},
         {"key outside any section", with("[发票属性]", "发票宽度 = 40\n[发票属性]"), false, 2, "outside any section"},
+        {"header without its ]", with("[发票号]", "[发票号"), true, 5, "a section header without \"]\" is never found"},
+        {"line of text alone", with("宽度 = 8\n", "宽度 = 8\n只有文字\n"), false, 10, "neither a section header, a key line nor a comment"},
+        {"line longer than the window", with("宽度 = 8\n", "宽度 = 8\n; x\n" + std::string(256, 'x') + "\n"), false, 11,
+         "the line is 256 bytes long after its leading blanks; only the first 255"},
+        {"+++end behind a comment", with("+++end\n[发票汇总]\n标题 = 汇总一", "; 结束 +++end\n[发票汇总]\n标题 = 汇总一"), false, 19,
+         "this \"+++end\" stands inside a line (also behind a \";\" it counts): the invoice block ends right before it"},
+        {"text after the third +++end", GbkTemplate(clean + "; 注释\n尾巴\n"), false, 27, "text after the third \"+++end\" is ignored"},
         {"a [ inside a line ends the section", with("宽度 = 8\n", "宽度 = 8\n备注 [x]\n"), false, 10, "ends section [发票号]"},
         {"name beyond 420 print units", with("[项目明细]", "[收款单位]\n列 = 42\n行 = 2\n行数 = 1\n宽度 = 6\n[项目明细]"),
          false, 11, "nothing of it is printed"},

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "TemplateScan.h"
+#include "lint/TemplateOutline.h"
+#include "template/TemplateLoader.h"
 #include "TextCodec.h"
 
 namespace invoiceprint {
@@ -16,8 +17,8 @@ struct LineSpan {
     size_t end;  // the line end excluded
 };
 
-// Lines numbered as the scanner numbers them (CR LF, a lone LF and a lone CR each end a line),
-// so a scanned key's line number finds its bytes here.
+// Lines numbered as the library's reader numbers them (CR LF, a lone LF and a lone CR each end a line),
+// so an outlined key's line number finds its bytes here.
 std::vector<LineSpan> LineSpans(const std::string &text) {
     std::vector<LineSpan> lines;
     size_t begin = 0;
@@ -56,17 +57,17 @@ LineSpan ValueSpan(const std::string &text, const LineSpan &line) {
 }
 
 struct KeyPlace {
-    const ScannedSection *section = nullptr;
-    const ScannedKey *key = nullptr;
+    const OutlineSection *section = nullptr;
+    const OutlineKey *key = nullptr;
 };
 
-bool FindKey(const ScannedTemplate &scan, int block, const std::string &gbkSection, const std::string &gbkKey,
+bool FindKey(const TemplateOutline &outline, int block, const std::string &gbkSection, const std::string &gbkKey,
              KeyPlace *place) {
-    if (block < 0 || block >= static_cast<int>(scan.blocks.size())) return false;
-    for (const ScannedSection &section : scan.blocks[static_cast<size_t>(block)].sections) {
+    if (block < 0 || block >= static_cast<int>(outline.blocks.size())) return false;
+    for (const OutlineSection &section : outline.blocks[static_cast<size_t>(block)].sections) {
         if (section.name != gbkSection) continue;
         place->section = &section;
-        for (const ScannedKey &key : section.keys) {
+        for (const OutlineKey &key : section.keys) {
             if (key.key == gbkKey) {
                 place->key = &key;
                 break;
@@ -96,8 +97,8 @@ bool CheckValue(const std::string &utf8, const std::string &gbk, std::string *er
         *error = "a value cannot hold a control character";
         return false;
     }
-    if (utf8.find(kBlockMarker) != std::string::npos) {
-        *error = "a value cannot hold \"" + std::string(kBlockMarker) + "\", which ends a block";
+    if (utf8.find(kTemplateBlockEnd) != std::string::npos) {
+        *error = "a value cannot hold \"" + std::string(kTemplateBlockEnd) + "\", which ends a block";
         return false;
     }
     if (gbk.size() > kTextValueLimit) {
@@ -111,19 +112,19 @@ bool CheckValue(const std::string &utf8, const std::string &gbk, std::string *er
 // A section or key name that a new line can hold and the reader finds again.
 bool NameFits(const std::string &name) {
     return !name.empty() && name.find_first_of(";[]=") == std::string::npos && !HasControlByte(name) &&
-           name.find(kBlockMarker) == std::string::npos && name.front() != ' ' && name.back() != ' ';
+           name.find(kTemplateBlockEnd) == std::string::npos && name.front() != ' ' && name.back() != ' ';
 }
 
 // The edited text reads back as the text before with exactly this one value set: the same
 // blocks, the same sections with the same keys and values in the same order, the edited key
 // holding the value (added to its section, or in a section added last to its block).
-bool ReadsBackAsEdited(const ScannedTemplate &before, const ScannedTemplate &after, int block,
+bool ReadsBackAsEdited(const TemplateOutline &before, const TemplateOutline &after, int block,
                        const std::string &gbkSection, const std::string &gbkKey, const std::string &gbkValue) {
     if (before.blocks.size() != after.blocks.size() || before.markerCount != after.markerCount) return false;
     bool found = false;
     for (size_t b = 0; b < before.blocks.size(); ++b) {
-        const std::vector<ScannedSection> &was = before.blocks[b].sections;
-        const std::vector<ScannedSection> &now = after.blocks[b].sections;
+        const std::vector<OutlineSection> &was = before.blocks[b].sections;
+        const std::vector<OutlineSection> &now = after.blocks[b].sections;
         if (before.blocks[b].strayKeys.size() != after.blocks[b].strayKeys.size()) return false;
         const bool edited = static_cast<int>(b) == block;
         if (now.size() != was.size() && !(edited && now.size() == was.size() + 1)) return false;
@@ -143,7 +144,7 @@ bool ReadsBackAsEdited(const ScannedTemplate &before, const ScannedTemplate &aft
             if (now[s].name != was[s].name) return false;
             // The keys expected: those it had, the edited one set or added after the last.
             std::vector<std::pair<std::string, std::string>> expected;
-            for (const ScannedKey &key : was[s].keys) expected.emplace_back(key.key, key.value);
+            for (const OutlineKey &key : was[s].keys) expected.emplace_back(key.key, key.value);
             if (target) {
                 auto place = std::find_if(expected.begin(), expected.end(),
                                           [&](const auto &key) { return key.first == gbkKey; });
@@ -165,19 +166,19 @@ bool ReadsBackAsEdited(const ScannedTemplate &before, const ScannedTemplate &aft
 
 // A section the block lacks goes right before the line that ends the block, so it belongs to
 // that block and no key of another section is taken into it.
-bool AddSection(std::string *text, const ScannedBlock &block, const std::string &gbkSection, const std::string &gbkKey,
+bool AddSection(std::string *text, const OutlineBlock &block, const std::string &gbkSection, const std::string &gbkKey,
                 const std::string &gbkValue, std::string *error) {
     const std::vector<LineSpan> lines = LineSpans(*text);
     if (block.markerLine < 1 || block.markerLine > static_cast<int>(lines.size())) {
-        *error = "a section can only be added to a block that ends with \"" + std::string(kBlockMarker) + "\"";
+        *error = "a section can only be added to a block that ends with \"" + std::string(kTemplateBlockEnd) + "\"";
         return false;
     }
     const LineSpan &line = lines[static_cast<size_t>(block.markerLine - 1)];
-    const size_t marker = text->find(kBlockMarker, line.begin);
+    const size_t marker = text->find(kTemplateBlockEnd, line.begin);
     for (size_t i = line.begin; i < marker && i < line.end; ++i) {
         if (!IsBlank((*text)[i])) {
             *error = "a section can only be added before a line that holds nothing but \"" +
-                     std::string(kBlockMarker) + "\"";
+                     std::string(kTemplateBlockEnd) + "\"";
             return false;
         }
     }
@@ -203,14 +204,14 @@ bool ApplyInPlace(std::string *text, const TemplateEdit &edit, std::string *erro
         *error = where + ": " + reason;
         return false;
     }
-    const ScannedTemplate scan = ScanTemplateText(*text);
+    const TemplateOutline outline = OutlineTemplateText(*text);
     KeyPlace place;
-    if (!FindKey(scan, edit.block, gbkSection, gbkKey, &place)) {
-        if (edit.block < 0 || edit.block >= static_cast<int>(scan.blocks.size())) {
+    if (!FindKey(outline, edit.block, gbkSection, gbkKey, &place)) {
+        if (edit.block < 0 || edit.block >= static_cast<int>(outline.blocks.size())) {
             *error = "the template has no block " + std::to_string(edit.block + 1);
             return false;
         }
-        if (AddSection(text, scan.blocks[static_cast<size_t>(edit.block)], gbkSection, gbkKey, gbkValue, &reason)) {
+        if (AddSection(text, outline.blocks[static_cast<size_t>(edit.block)], gbkSection, gbkKey, gbkValue, &reason)) {
             return true;
         }
         *error = where + ": " + reason;
@@ -251,7 +252,7 @@ bool ApplyOne(std::string *text, const TemplateEdit &edit, std::string *error) {
     Utf8ToGbk(edit.section, &gbkSection, &reason);
     Utf8ToGbk(edit.key, &gbkKey, &reason);
     Utf8ToGbk(edit.value, &gbkValue, &reason);
-    if (!ReadsBackAsEdited(ScanTemplateText(*text), ScanTemplateText(edited), edit.block, gbkSection, gbkKey,
+    if (!ReadsBackAsEdited(OutlineTemplateText(*text), OutlineTemplateText(edited), edit.block, gbkSection, gbkKey,
                            gbkValue)) {
         *error = "[" + edit.section + "] " + edit.key + ": the template would not read back as this value "
                  "(blanks around it, or a line the reader takes otherwise)";

@@ -7,7 +7,7 @@
 #include "design/DesignCommand.h"
 #include "host/HostCommands.h"
 #include "serve/ServeCommand.h"
-#include "TemplateLint.h"
+#include "lint/TemplateLint.h"
 #include "Viewer.h"
 
 int main(int argc, char **argv) {

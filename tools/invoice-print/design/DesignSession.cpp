@@ -13,8 +13,8 @@
 #include <system_error>
 #include <utility>
 
-#include "TemplateLint.h"
-#include "TemplateScan.h"
+#include "lint/TemplateLint.h"
+#include "lint/TemplateOutline.h"
 #include "TemplateSchema.h"
 #include "TextCodec.h"
 
@@ -64,16 +64,16 @@ std::string Base64(const std::string &bytes) {
 
 // The schema's sections of each block with the values the text gives them (the first key line
 // of exactly that name, as the editor changes it), and where each section stands.
-json Blocks(const ScannedTemplate &scan) {
+json Blocks(const TemplateOutline &outline) {
     json blocks = json::array();
     for (int b = 0; b < 3; ++b) {
         json sections = json::array();
-        const ScannedBlock *block = b < static_cast<int>(scan.blocks.size()) ? &scan.blocks[static_cast<size_t>(b)] : nullptr;
+        const OutlineBlock *block = b < static_cast<int>(outline.blocks.size()) ? &outline.blocks[static_cast<size_t>(b)] : nullptr;
         for (const SectionSchema &schema : BlockSchema(b)) {
             const std::string gbkName = Gbk(schema.name);
-            const ScannedSection *found = nullptr;
+            const OutlineSection *found = nullptr;
             if (block != nullptr) {
-                for (const ScannedSection &section : block->sections) {
+                for (const OutlineSection &section : block->sections) {
                     if (section.name == gbkName) {
                         found = &section;
                         break;
@@ -85,7 +85,7 @@ json Blocks(const ScannedTemplate &scan) {
                 json entry = {{"name", key.name}, {"kind", KindName(key.kind)}, {"present", false}, {"value", ""}};
                 if (found != nullptr) {
                     const std::string gbkKey = Gbk(key.name);
-                    for (const ScannedKey &line : found->keys) {
+                    for (const OutlineKey &line : found->keys) {
                         if (line.key != gbkKey) continue;
                         entry["present"] = true;
                         entry["value"] = GbkToUtf8Text(line.value);
@@ -107,15 +107,15 @@ json Blocks(const ScannedTemplate &scan) {
 
 // Lint's findings, each with the block and section its line falls in, so the page can select
 // the field a message is about.
-json Findings(const std::string &text, const ScannedTemplate &scan) {
+json Findings(const std::string &text, const TemplateOutline &outline) {
     json findings = json::array();
     for (const LintFinding &finding : LintTemplateText(text)) {
         json entry = {{"line", finding.line}, {"error", finding.error}, {"text", finding.text}};
-        for (size_t b = 0; b < scan.blocks.size(); ++b) {
-            const ScannedBlock &block = scan.blocks[b];
+        for (size_t b = 0; b < outline.blocks.size(); ++b) {
+            const OutlineBlock &block = outline.blocks[b];
             if (finding.line < block.firstLine || (block.markerLine != 0 && finding.line > block.markerLine)) continue;
             entry["block"] = static_cast<int>(b);
-            for (const ScannedSection &section : block.sections) {
+            for (const OutlineSection &section : block.sections) {
                 if (section.line <= finding.line) entry["section"] = GbkToUtf8Text(section.name);
             }
             break;
@@ -360,7 +360,7 @@ bool EditedText(const std::string &text, const json &body, std::string *edited, 
 }  // namespace
 
 DesignReply DesignSession::Describe(const std::string &text, int block) {
-    const ScannedTemplate scan = ScanTemplateText(text);
+    const TemplateOutline outline = OutlineTemplateText(text);
     const DesignPreview preview = composer_.Compose(text, block);
     json picture = {{"loads", preview.loads},
                     {"failure", preview.failure},
@@ -377,7 +377,7 @@ DesignReply DesignSession::Describe(const std::string &text, int block) {
     if (!preview.png.empty()) picture["png"] = "data:image/png;base64," + Base64(preview.png);
     json form = {{"present", !scan_.png.empty()}, {"x", scan_.x}, {"y", scan_.y}, {"scale", scan_.scale}};
     return {200,
-            {{"block", block}, {"blocks", Blocks(scan)}, {"findings", Findings(text, scan)}, {"preview", picture},
+            {{"block", block}, {"blocks", Blocks(outline)}, {"findings", Findings(text, outline)}, {"preview", picture},
              {"scan", form}}};
 }
 

@@ -26,7 +26,7 @@
 #include "cli/OperatorMessages.h"
 #include "cli/ProgressBar.h"
 #include "cli/PrintInterrupt.h"
-#include "TemplateLint.h"
+#include "lint/TemplateLint.h"
 #include "TextCodec.h"
 #include "Viewer.h"
 #include "invoiceprint/InvoicePrint.h"

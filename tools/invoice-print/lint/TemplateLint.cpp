@@ -1,4 +1,4 @@
-#include "TemplateLint.h"
+#include "lint/TemplateLint.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "TemplateScan.h"
+#include "lint/TemplateOutline.h"
 #include "TemplateSchema.h"
 #include "TextCodec.h"
 #include "common/GbkBytes.h"
@@ -110,14 +110,14 @@ class Linter {
 public:
     std::vector<LintFinding> Run(const std::string &text) {
         if (!CheckEncoding(text)) return Sorted();
-        scan_ = ScanTemplateText(text);
+        outline_ = OutlineTemplateText(text);
         const bool markerMissing = FindMissingMarker();
-        for (const ScanRemark &remark : scan_.remarks) {
+        for (const OutlineRemark &remark : outline_.remarks) {
             // The missing marker is named where it belongs instead of as the last block's.
             if (markerMissing && remark.line == 0 && remark.text.find("has no \"+++end\"") != std::string::npos) continue;
             Add(remark.line, remark.error, remark.text);
         }
-        for (size_t b = 0; b < scan_.blocks.size(); ++b) CheckBlock(scan_.blocks[b], static_cast<int>(b));
+        for (size_t b = 0; b < outline_.blocks.size(); ++b) CheckBlock(outline_.blocks[b], static_cast<int>(b));
 
         auto loaded = std::make_unique<PrintTemplate>();
         std::memset(loaded.get(), 0, sizeof(PrintTemplate));
@@ -135,13 +135,13 @@ private:
     // The sections from there on belong to the next block and are not judged as this one's.
     bool FindMissingMarker() {
         const std::string summaryHeader = Gbk("发票汇总");
-        for (size_t b = 0; b < scan_.blocks.size(); ++b) {
-            ScannedBlock &block = scan_.blocks[b];
+        for (size_t b = 0; b < outline_.blocks.size(); ++b) {
+            OutlineBlock &block = outline_.blocks[b];
             for (size_t i = 0; i < block.sections.size(); ++i) {
                 const bool startsSummary = block.sections[i].name == summaryHeader;
                 if (!startsSummary || (b > 0 && i == 0)) continue;
                 if (b > 0 && std::none_of(block.sections.begin(), block.sections.begin() + static_cast<long>(i),
-                                          [&](const ScannedSection &s) { return s.name == summaryHeader; })) {
+                                          [&](const OutlineSection &s) { return s.name == summaryHeader; })) {
                     continue;
                 }
                 const int line = block.sections[i].line;
@@ -234,25 +234,25 @@ private:
     }
 
     // The section of that name as the library finds it (the first one), or null.
-    const ScannedSection *FindSection(int block, const std::string &utf8Name) const {
-        if (block >= static_cast<int>(scan_.blocks.size())) return nullptr;
+    const OutlineSection *FindSection(int block, const std::string &utf8Name) const {
+        if (block >= static_cast<int>(outline_.blocks.size())) return nullptr;
         const std::string name = Gbk(utf8Name);
-        for (const ScannedSection &section : scan_.blocks[static_cast<size_t>(block)].sections) {
+        for (const OutlineSection &section : outline_.blocks[static_cast<size_t>(block)].sections) {
             if (section.name == name) return &section;
         }
         return nullptr;
     }
 
     // The key line the library reads for key: the first whose key part contains it.
-    static const ScannedKey *LibraryKey(const ScannedSection &section, const std::string &gbkKey) {
-        for (const ScannedKey &key : section.keys) {
+    static const OutlineKey *LibraryKey(const OutlineSection &section, const std::string &gbkKey) {
+        for (const OutlineKey &key : section.keys) {
             if (key.keyPart.find(gbkKey) != std::string::npos) return &key;
         }
         return nullptr;
     }
 
-    static const ScannedKey *ExactKey(const ScannedSection &section, const std::string &gbkKey) {
-        for (const ScannedKey &key : section.keys) {
+    static const OutlineKey *ExactKey(const OutlineSection &section, const std::string &gbkKey) {
+        for (const OutlineKey &key : section.keys) {
             if (key.key == gbkKey) return &key;
         }
         return nullptr;
@@ -260,24 +260,24 @@ private:
 
     // A line to point at for a setting: its key line, else its section's header, else 0.
     int LineOfSetting(int block, const std::string &section, const std::string &key) const {
-        const ScannedSection *found = FindSection(block, section);
+        const OutlineSection *found = FindSection(block, section);
         if (found == nullptr) return 0;
-        const ScannedKey *line = LibraryKey(*found, Gbk(key));
+        const OutlineKey *line = LibraryKey(*found, Gbk(key));
         return line != nullptr ? line->line : found->line;
     }
 
-    void CheckBlock(const ScannedBlock &block, int b) {
+    void CheckBlock(const OutlineBlock &block, int b) {
         const std::vector<SectionSchema> &schema = BlockSchema(b);
         std::vector<std::string> sectionNames;
         for (const auto &s : schema) sectionNames.push_back(Gbk(s.name));
 
-        for (const ScannedKey &key : block.strayKeys) {
+        for (const OutlineKey &key : block.strayKeys) {
             Add(key.line, false, "the key " + Quote(key.key) + " stands outside any section and is never read");
         }
-        std::vector<const ScannedSection *> seen;
-        for (const ScannedSection &section : block.sections) {
+        std::vector<const OutlineSection *> seen;
+        for (const OutlineSection &section : block.sections) {
             const auto earlier = std::find_if(seen.begin(), seen.end(),
-                                              [&](const ScannedSection *s) { return s->name == section.name; });
+                                              [&](const OutlineSection *s) { return s->name == section.name; });
             if (earlier != seen.end()) {
                 Add(section.line, false,
                     "section [" + Utf8(section.name) + "] appears again; only the first, at line " +
@@ -299,8 +299,8 @@ private:
 
     // The one range the loader itself enforces.
     void CheckMaxLines() {
-        const ScannedSection *details = FindSection(0, "项目明细");
-        const ScannedKey *key = details != nullptr ? LibraryKey(*details, Gbk("最大打印行数")) : nullptr;
+        const OutlineSection *details = FindSection(0, "项目明细");
+        const OutlineKey *key = details != nullptr ? LibraryKey(*details, Gbk("最大打印行数")) : nullptr;
         const long long value = key != nullptr ? ReadNumber(key->value).value : 0;
         if (value >= kMinDetailLines && value <= kMaxDetailLines) return;
         Add(key != nullptr ? key->line : details != nullptr ? details->line : 0, true,
@@ -308,15 +308,15 @@ private:
                 (key == nullptr ? " (missing)" : "") + "; it must be 1 to 250, or the template does not load");
     }
 
-    void CheckSection(const ScannedSection &section, const SectionSchema &schema, int b) {
+    void CheckSection(const OutlineSection &section, const SectionSchema &schema, int b) {
         std::vector<std::string> keyNames;
         for (const KeySchema &k : schema.keys) keyNames.push_back(Gbk(k.name));
         const std::string where = "[" + Utf8(section.name) + "]";
 
-        std::vector<const ScannedKey *> seen;
-        for (const ScannedKey &key : section.keys) {
+        std::vector<const OutlineKey *> seen;
+        for (const OutlineKey &key : section.keys) {
             const auto earlier =
-                std::find_if(seen.begin(), seen.end(), [&](const ScannedKey *k) { return k->key == key.key; });
+                std::find_if(seen.begin(), seen.end(), [&](const OutlineKey *k) { return k->key == key.key; });
             if (earlier != seen.end()) {
                 Add(key.line, false,
                     "the key " + Quote(key.key) + " appears again in " + where + "; the first, at line " +
@@ -336,10 +336,10 @@ private:
 
         for (size_t i = 0; i < schema.keys.size(); ++i) {
             const std::string &name = keyNames[i];
-            const ScannedKey *read = LibraryKey(section, name);
+            const OutlineKey *read = LibraryKey(section, name);
             if (read == nullptr) continue;
             if (read->key != name) {
-                const ScannedKey *own = ExactKey(section, name);
+                const OutlineKey *own = ExactKey(section, name);
                 Add(own != nullptr ? own->line : read->line, true,
                     "in " + where + " the library reads " + Quote(name) + " from line " + std::to_string(read->line) +
                         " (" + Quote(read->key) + "), which contains it and comes first; " +
@@ -351,7 +351,7 @@ private:
         }
     }
 
-    void CheckValue(const ScannedKey &key, ValueKind kind, const std::string &where) {
+    void CheckValue(const OutlineKey &key, ValueKind kind, const std::string &where) {
         const std::string name = Quote(key.key);
         if (key.value.size() > kTemplateTextLimit) {
             Add(key.line, false,
@@ -388,7 +388,7 @@ private:
         }
     }
 
-    void CheckOrder(const ScannedKey &key) {
+    void CheckOrder(const OutlineKey &key) {
         if (key.value.size() > 4) {
             Add(key.line, false, "the column order " + Quote(key.value) +
                                      " has more than 4 characters; the library uses the default 1234");
@@ -403,7 +403,7 @@ private:
         }
     }
 
-    void CheckCommand(const ScannedKey &key) {
+    void CheckCommand(const OutlineKey &key) {
         const size_t comma = key.value.find(',');
         if (key.value.empty()) return;
         if (comma == std::string::npos || comma == 0) {
@@ -740,11 +740,11 @@ private:
         if (!(d.col == 0 && d.row == 0)) {
             possible = std::max(possible, static_cast<int>(d.row) + static_cast<int>(d.maxLines) + 1);
         }
-        const ScannedSection *commands = FindSection(0, "命令");
+        const OutlineSection *commands = FindSection(0, "命令");
         for (int i = 0; i < kTemplateCommandCount; ++i) {
             const TemplateCommand &command = invoice.commands[i];
             if (command.row <= always || strnlen(command.bytesText, sizeof command.bytesText) == 0) continue;
-            const ScannedKey *key = commands != nullptr ? LibraryKey(*commands, Gbk("第" + std::to_string(i + 1) + "条")) : nullptr;
+            const OutlineKey *key = commands != nullptr ? LibraryKey(*commands, Gbk("第" + std::to_string(i + 1) + "条")) : nullptr;
             const int line = key != nullptr ? key->line : 0;
             const std::string name = "\"第" + std::to_string(i + 1) + "条\"";
             if (command.row > possible) {
@@ -761,9 +761,9 @@ private:
 
     void CheckCommandsUse(const InvoiceTemplate &invoice) {
         if (invoice.invoiceType == 0) return;
-        const ScannedSection *commands = FindSection(0, "命令");
+        const OutlineSection *commands = FindSection(0, "命令");
         if (commands == nullptr) return;
-        for (const ScannedKey &key : commands->keys) {
+        for (const OutlineKey &key : commands->keys) {
             if (!key.value.empty()) {
                 Add(key.line, false, "command rows are inserted on fixed-length forms only (\"发票类型\" 0); this one is not sent");
                 return;
@@ -771,7 +771,7 @@ private:
         }
     }
 
-    ScannedTemplate scan_;
+    TemplateOutline outline_;
     std::vector<LintFinding> findings_;
 };
 
