@@ -17,7 +17,7 @@
 #include "design/DesignFront.h"
 #include "design/DesignLeftovers.h"
 #include "design/DesignSession.h"
-#include "TemplateEdit.h"
+#include "design/TemplateEdit.h"
 #include "tools/ToolTestSupport.h"
 
 namespace invoiceprint {

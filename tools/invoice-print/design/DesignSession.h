@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "design/DesignPreview.h"
-#include "TemplateEdit.h"
+#include "design/TemplateEdit.h"
 
 namespace invoiceprint {
 

@@ -1,8 +1,8 @@
 // The template checker behind "invoice-print lint": explains, with line numbers, why a print
 // template would not load or would print badly. It reads the text with the library's own loader,
 // so its verdict on loading is the library's, and adds its own rules on top.
-#ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_TEMPLATELINT_H
-#define INVOICEPRINT_TOOLS_INVOICEPRINT_TEMPLATELINT_H
+#ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_LINT_TEMPLATELINT_H
+#define INVOICEPRINT_TOOLS_INVOICEPRINT_LINT_TEMPLATELINT_H
 
 #include <iosfwd>
 #include <string>
@@ -28,4 +28,4 @@ int RunTemplateLint(const std::string &path, std::ostream &out, std::ostream &er
 
 }  // namespace invoiceprint
 
-#endif  // INVOICEPRINT_TOOLS_INVOICEPRINT_TEMPLATELINT_H
+#endif  // INVOICEPRINT_TOOLS_INVOICEPRINT_LINT_TEMPLATELINT_H

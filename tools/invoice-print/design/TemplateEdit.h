@@ -1,8 +1,8 @@
 // Changes values of a print template's text in place, the way a person would in an editor: only
 // the bytes of each edited value change, so comments, key order, spacing, unknown keys and line
 // ends stay as they were and a diff of the file shows exactly the values that moved.
-#ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_TEMPLATEEDIT_H
-#define INVOICEPRINT_TOOLS_INVOICEPRINT_TEMPLATEEDIT_H
+#ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_DESIGN_TEMPLATEEDIT_H
+#define INVOICEPRINT_TOOLS_INVOICEPRINT_DESIGN_TEMPLATEEDIT_H
 
 #include <string>
 #include <vector>
@@ -33,4 +33,4 @@ bool ApplyTemplateEdits(const std::string &gbkText, const std::vector<TemplateEd
 
 }  // namespace invoiceprint
 
-#endif  // INVOICEPRINT_TOOLS_INVOICEPRINT_TEMPLATEEDIT_H
+#endif  // INVOICEPRINT_TOOLS_INVOICEPRINT_DESIGN_TEMPLATEEDIT_H

@@ -1,4 +1,4 @@
-#include "TemplateEdit.h"
+#include "design/TemplateEdit.h"
 
 #include <algorithm>
 #include <utility>
