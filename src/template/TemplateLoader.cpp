@@ -74,10 +74,8 @@ void ReadDetailArea(const TemplateLines &lines, DetailArea *details) {
 // Entry N is "第N条 = row,bytes". An empty value, one without a comma or one that starts with
 // it leaves the entry all zero, which the page driver skips.
 void ReadCommand(const TemplateLines &lines, int number, TemplateCommand *command) {
-    std::array<char, 32> key{};
-    std::snprintf(key.data(), key.size(), gbk::kTplCommandEntryFormat, number);
     std::array<char, kTextValueSize> value{};
-    GetKeyText(lines, gbk::kSecCommands, key.data(), "", value.data(), kTextValueSize);
+    GetKeyText(lines, gbk::kSecCommands, CommandEntryKey(number), "", value.data(), kTextValueSize);
     const char *comma = std::strchr(value.data(), ',');
     if (comma == nullptr || comma == value.data()) return;
     command->row = ParseDecimal(value.data());

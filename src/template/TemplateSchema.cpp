@@ -1,6 +1,7 @@
 // The template's one table of sections and keys.
 #include "template/TemplateSchema.h"
 
+#include <cstdio>
 #include <iterator>
 #include <vector>
 
@@ -81,7 +82,25 @@ constexpr TemplateKey kSummaryPropertyKeys[] = {
 
 template <size_t N>
 TemplateSection Section(const char *name, TemplateSectionRole role, const TemplateKey (&keys)[N]) {
-    return {name, role, -1, keys, N, nullptr};
+    return {name, role, -1, keys, N};
+}
+
+// The command entries are numbered names of one pattern, written out once at first use.
+struct CommandKeys {
+    CommandKeys() {
+        for (int n = 1; n <= kTemplateCommandCount; ++n) {
+            std::array<char, 16> &name = names[static_cast<size_t>(n - 1)];
+            std::snprintf(name.data(), name.size(), gbk::kTplCommandEntryFormat, n);
+            keys[static_cast<size_t>(n - 1)] = {name.data(), K::Command};
+        }
+    }
+    std::array<std::array<char, 16>, kTemplateCommandCount> names{};
+    std::array<TemplateKey, kTemplateCommandCount> keys{};
+};
+
+const CommandKeys &TheCommandKeys() {
+    static const CommandKeys keys;
+    return keys;
 }
 
 std::vector<TemplateSection> InvoiceSections() {
@@ -89,11 +108,11 @@ std::vector<TemplateSection> InvoiceSections() {
     sections.push_back(Section(gbk::kSecInvoiceProps, TemplateSectionRole::Properties, kInvoicePropertyKeys));
     for (size_t i = 0; i < kInvoiceElementSections.size(); ++i) {
         sections.push_back({kInvoiceElementSections[i], TemplateSectionRole::Element, static_cast<int>(i),
-                            kInvoiceElementKeys, std::size(kInvoiceElementKeys), nullptr});
+                            kInvoiceElementKeys, std::size(kInvoiceElementKeys)});
     }
     sections.push_back(Section(gbk::kSecDetails, TemplateSectionRole::Details, kDetailKeys));
-    sections.push_back(
-        {gbk::kSecCommands, TemplateSectionRole::Commands, -1, nullptr, 0, gbk::kTplCommandEntryFormat});
+    const CommandKeys &commands = TheCommandKeys();
+    sections.push_back({gbk::kSecCommands, TemplateSectionRole::Commands, -1, commands.keys.data(), commands.keys.size()});
     return sections;
 }
 
@@ -102,12 +121,17 @@ std::vector<TemplateSection> SummarySections() {
     sections.push_back(Section(gbk::kSecSummary, TemplateSectionRole::SummaryProperties, kSummaryPropertyKeys));
     for (size_t i = 0; i < kSummaryElementSections.size(); ++i) {
         sections.push_back({kSummaryElementSections[i], TemplateSectionRole::Element, static_cast<int>(i),
-                            kInvoiceElementKeys, kSummaryElementKeyCount, nullptr});
+                            kInvoiceElementKeys, kSummaryElementKeyCount});
     }
     return sections;
 }
 
 }  // namespace
+
+const char *CommandEntryKey(int number) {
+    if (number < 1 || number > kTemplateCommandCount) return nullptr;
+    return TheCommandKeys().keys[static_cast<size_t>(number - 1)].name;
+}
 
 TemplateBlockSchema BlockSections(int block) {
     static const std::vector<TemplateSection> invoice = InvoiceSections();

@@ -1,7 +1,8 @@
 // What a print template holds and how much of it: the sections of each block in reading order,
 // the keys of each section with the kind of value each takes, and the template's limits. The
-// loader takes its section lists and limits from here, and the lint of invoice-print reads the
-// same table, so the two never disagree on a name or a number. Names are GBK.
+// loader takes its section lists, command keys and limits from here, and the lint and designer
+// of invoice-print read the same table, so none of them disagrees on a name or a number. Names
+// are GBK.
 #ifndef INVOICEPRINT_TEMPLATE_TEMPLATESCHEMA_H
 #define INVOICEPRINT_TEMPLATE_TEMPLATESCHEMA_H
 
@@ -40,10 +41,9 @@ struct TemplateSection {
     const char *name;
     TemplateSectionRole role;
     int element;  // the element's index in its block (Element only), else -1
+    // Commands: the entries "第1条" to "第N条" (N = kTemplateCommandCount) in order.
     const TemplateKey *keys;
     size_t keyCount;
-    // Commands only: the entries are keyFormat with 1..kTemplateCommandCount ("第%d条"); keys is empty.
-    const char *keyFormat;
 };
 
 // The sections of block 0 (the invoice) or of a summary block (1 and 2), in reading order.
@@ -52,6 +52,9 @@ struct TemplateBlockSchema {
     size_t count;
 };
 TemplateBlockSchema BlockSections(int block);
+
+// The name of command entry number (1..kTemplateCommandCount), "第N条"; null for another number.
+const char *CommandEntryKey(int number);
 
 // The section of each invoice element (kind 1..12 at index kind - 1) and of each summary element.
 extern const std::array<const char *, kInvoiceElementCount> kInvoiceElementSections;

@@ -45,11 +45,6 @@ TEST(TemplateSchemaTest, EveryKeyOfTheTableIsReadByTheLoader) {
             const TemplateSection &section = schema.sections[s];
             std::vector<std::pair<std::string, TemplateValueKind>> keys;
             for (size_t k = 0; k < section.keyCount; ++k) keys.emplace_back(section.keys[k].name, section.keys[k].kind);
-            for (int n = 1; section.keyFormat != nullptr && n <= kTemplateCommandCount; ++n) {
-                std::array<char, 32> key{};
-                std::snprintf(key.data(), key.size(), section.keyFormat, n);
-                keys.emplace_back(key.data(), TemplateValueKind::Command);
-            }
             ASSERT_FALSE(keys.empty()) << "section " << s << " of block " << block;
             for (const auto &[key, kind] : keys) {
                 // The line goes first in its section, so that no line of the baseline shadows it;

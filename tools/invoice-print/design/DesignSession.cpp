@@ -15,33 +15,33 @@
 
 #include "lint/TemplateLint.h"
 #include "lint/TemplateOutline.h"
-#include "TemplateSchema.h"
 #include "TextCodec.h"
+#include "template/TemplateSchema.h"
 
 namespace invoiceprint {
 namespace {
 
 using nlohmann::json;
 
-const char *KindName(ValueKind kind) {
+const char *KindName(TemplateValueKind kind) {
     switch (kind) {
-    case ValueKind::Text: return "text";
-    case ValueKind::Int: return "int";
-    case ValueKind::Byte: return "byte";
-    case ValueKind::Uint16: return "uint16";
-    case ValueKind::Order: return "order";
-    case ValueKind::Command: return "command";
+    case TemplateValueKind::Text: return "text";
+    case TemplateValueKind::Int: return "int";
+    case TemplateValueKind::Byte: return "byte";
+    case TemplateValueKind::Uint16: return "uint16";
+    case TemplateValueKind::Order: return "order";
+    case TemplateValueKind::Command: return "command";
     }
     return "text";
 }
 
-const char *RoleName(SectionRole role) {
+const char *RoleName(TemplateSectionRole role) {
     switch (role) {
-    case SectionRole::Properties: return "properties";
-    case SectionRole::Element: return "element";
-    case SectionRole::Details: return "details";
-    case SectionRole::Commands: return "commands";
-    case SectionRole::SummaryProperties: return "summary-properties";
+    case TemplateSectionRole::Properties: return "properties";
+    case TemplateSectionRole::Element: return "element";
+    case TemplateSectionRole::Details: return "details";
+    case TemplateSectionRole::Commands: return "commands";
+    case TemplateSectionRole::SummaryProperties: return "summary-properties";
     }
     return "element";
 }
@@ -69,24 +69,25 @@ json Blocks(const TemplateOutline &outline) {
     for (int b = 0; b < 3; ++b) {
         json sections = json::array();
         const OutlineBlock *block = b < static_cast<int>(outline.blocks.size()) ? &outline.blocks[static_cast<size_t>(b)] : nullptr;
-        for (const SectionSchema &schema : BlockSchema(b)) {
-            const std::string gbkName = Gbk(schema.name);
+        const TemplateBlockSchema table = BlockSections(b);
+        for (size_t s = 0; s < table.count; ++s) {
+            const TemplateSection &schema = table.sections[s];
             const OutlineSection *found = nullptr;
             if (block != nullptr) {
                 for (const OutlineSection &section : block->sections) {
-                    if (section.name == gbkName) {
+                    if (section.name == schema.name) {
                         found = &section;
                         break;
                     }
                 }
             }
             json keys = json::array();
-            for (const KeySchema &key : schema.keys) {
-                json entry = {{"name", key.name}, {"kind", KindName(key.kind)}, {"present", false}, {"value", ""}};
+            for (size_t k = 0; k < schema.keyCount; ++k) {
+                const TemplateKey &key = schema.keys[k];
+                json entry = {{"name", GbkToUtf8Text(key.name)}, {"kind", KindName(key.kind)}, {"present", false}, {"value", ""}};
                 if (found != nullptr) {
-                    const std::string gbkKey = Gbk(key.name);
                     for (const OutlineKey &line : found->keys) {
-                        if (line.key != gbkKey) continue;
+                        if (line.key != key.name) continue;
                         entry["present"] = true;
                         entry["value"] = GbkToUtf8Text(line.value);
                         entry["line"] = line.line;
@@ -95,7 +96,7 @@ json Blocks(const TemplateOutline &outline) {
                 }
                 keys.push_back(entry);
             }
-            json section = {{"name", schema.name}, {"role", RoleName(schema.role)}, {"present", found != nullptr},
+            json section = {{"name", GbkToUtf8Text(schema.name)}, {"role", RoleName(schema.role)}, {"present", found != nullptr},
                             {"keys", keys}};
             if (found != nullptr) section["line"] = found->line;
             sections.push_back(section);

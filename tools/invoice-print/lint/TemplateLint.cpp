@@ -15,7 +15,6 @@
 #include <sstream>
 
 #include "lint/TemplateOutline.h"
-#include "TemplateSchema.h"
 #include "TextCodec.h"
 #include "common/GbkBytes.h"
 #include "engine/BillPrinter.h"
@@ -267,9 +266,9 @@ private:
     }
 
     void CheckBlock(const OutlineBlock &block, int b) {
-        const std::vector<SectionSchema> &schema = BlockSchema(b);
+        const TemplateBlockSchema schema = BlockSections(b);
         std::vector<std::string> sectionNames;
-        for (const auto &s : schema) sectionNames.push_back(Gbk(s.name));
+        for (size_t s = 0; s < schema.count; ++s) sectionNames.push_back(schema.sections[s].name);
 
         for (const OutlineKey &key : block.strayKeys) {
             Add(key.line, false, "the key " + Quote(key.key) + " stands outside any section and is never read");
@@ -292,7 +291,7 @@ private:
                         Suggestion(section.name, sectionNames) + "; nothing in it is read");
                 continue;
             }
-            CheckSection(section, schema[static_cast<size_t>(known - sectionNames.begin())], b);
+            CheckSection(section, schema.sections[known - sectionNames.begin()], b);
         }
         if (b == 0 && !block.empty) CheckMaxLines();
     }
@@ -308,9 +307,9 @@ private:
                 (key == nullptr ? " (missing)" : "") + "; it must be 1 to 250, or the template does not load");
     }
 
-    void CheckSection(const OutlineSection &section, const SectionSchema &schema, int b) {
+    void CheckSection(const OutlineSection &section, const TemplateSection &schema, int b) {
         std::vector<std::string> keyNames;
-        for (const KeySchema &k : schema.keys) keyNames.push_back(Gbk(k.name));
+        for (size_t k = 0; k < schema.keyCount; ++k) keyNames.push_back(schema.keys[k].name);
         const std::string where = "[" + Utf8(section.name) + "]";
 
         std::vector<const OutlineKey *> seen;
@@ -334,7 +333,7 @@ private:
             }
         }
 
-        for (size_t i = 0; i < schema.keys.size(); ++i) {
+        for (size_t i = 0; i < schema.keyCount; ++i) {
             const std::string &name = keyNames[i];
             const OutlineKey *read = LibraryKey(section, name);
             if (read == nullptr) continue;
@@ -351,7 +350,7 @@ private:
         }
     }
 
-    void CheckValue(const OutlineKey &key, ValueKind kind, const std::string &where) {
+    void CheckValue(const OutlineKey &key, TemplateValueKind kind, const std::string &where) {
         const std::string name = Quote(key.key);
         if (key.value.size() > kTemplateTextLimit) {
             Add(key.line, false,
@@ -360,9 +359,9 @@ private:
             return;
         }
         switch (kind) {
-        case ValueKind::Text: return;
-        case ValueKind::Order: CheckOrder(key); return;
-        case ValueKind::Command: CheckCommand(key); return;
+        case TemplateValueKind::Text: return;
+        case TemplateValueKind::Order: CheckOrder(key); return;
+        case TemplateValueKind::Command: CheckCommand(key); return;
         default: break;
         }
         if (key.value.empty()) return;
@@ -376,12 +375,12 @@ private:
             Add(key.line, false, "the value of " + name + " reads as " + std::to_string(number.value) +
                                      "; the text after the number is ignored");
         }
-        if (kind == ValueKind::Byte && (number.value < 0 || number.value > 255)) {
+        if (kind == TemplateValueKind::Byte && (number.value < 0 || number.value > 255)) {
             Add(key.line, false, "the value of " + name + " is " + std::to_string(number.value) +
                                      ", but only its low 8 bits count: it acts as " +
                                      std::to_string(number.value & 255));
         }
-        if (kind == ValueKind::Uint16 && (number.value < 0 || number.value > 65535)) {
+        if (kind == TemplateValueKind::Uint16 && (number.value < 0 || number.value > 65535)) {
             Add(key.line, false, "the value of " + name + " is " + std::to_string(number.value) +
                                      ", but only its low 16 bits are kept: it acts as " +
                                      std::to_string(number.value & 65535));
@@ -472,13 +471,14 @@ private:
         if (invoice.details.maxLines >= kMinDetailLines && invoice.details.maxLines <= kMaxDetailLines) {
             CheckDetails(invoice);
         }
-        const std::vector<SectionSchema> &schema = BlockSchema(0);
+        const TemplateBlockSchema schema = BlockSections(0);
         std::vector<Span> spans;
-        for (const SectionSchema &section : schema) {
-            if (section.role != SectionRole::Element) continue;
+        for (size_t s = 0; s < schema.count; ++s) {
+            const TemplateSection &section = schema.sections[s];
+            if (section.role != TemplateSectionRole::Element) continue;
             const int kind = section.element + 1;
             if (kind == 9) continue;  // stored, never printed
-            CheckInvoiceElement(invoice, kind, section.name, &spans);
+            CheckInvoiceElement(invoice, kind, Utf8(section.name), &spans);
         }
         CheckDetailOverlap(invoice, spans);
         CheckSpans(spans);
@@ -490,11 +490,13 @@ private:
         for (int b = 1; b <= 2; ++b) {
             const SummaryTemplate &summary = b == 1 ? t.summaryLayout1 : t.summaryLayout2;
             std::vector<Span> summarySpans;
-            for (const SectionSchema &section : BlockSchema(b)) {
-                if (section.role != SectionRole::Element) continue;
+            const TemplateBlockSchema summarySchema = BlockSections(b);
+            for (size_t s = 0; s < summarySchema.count; ++s) {
+                const TemplateSection &section = summarySchema.sections[s];
+                if (section.role != TemplateSectionRole::Element) continue;
                 const TemplateElement &e = summary.elements[section.element];
                 if (section.element == 0 && summary.printCaptions == 0) continue;
-                CheckPlacement(e, section.name, b, summary.printCaptions != 0, width, &summarySpans, -1,
+                CheckPlacement(e, Utf8(section.name), b, summary.printCaptions != 0, width, &summarySpans, -1,
                                section.element == 0);
             }
             CheckSpans(summarySpans);
@@ -627,7 +629,7 @@ private:
     // too many) runs each copy over the next sheets, which are spoiled. Far means more than twice
     // the rows the rest of the form reaches, and at least 10 rows more. An element past the page
     // buffer is told by CheckBelowThePage already.
-    void CheckFarBelowTheForm(const InvoiceTemplate &invoice, const std::vector<SectionSchema> &schema) {
+    void CheckFarBelowTheForm(const InvoiceTemplate &invoice, const TemplateBlockSchema &schema) {
         if (invoice.invoiceType != 0 || invoice.lineWidth <= 0) return;
         struct Placed {
             std::string section;
@@ -635,12 +637,13 @@ private:
             int last;
         };
         std::vector<Placed> placed;
-        for (const SectionSchema &section : schema) {
-            if (section.role != SectionRole::Element) continue;
+        for (size_t s = 0; s < schema.count; ++s) {
+            const TemplateSection &section = schema.sections[s];
+            if (section.role != TemplateSectionRole::Element) continue;
             const int kind = section.element + 1;
             const TemplateElement &e = invoice.elements[kind - 1];
             if (kind == 9 || (kind == 1 && invoice.printCaptions == 0) || (e.col == 0 && e.row == 0)) continue;
-            placed.push_back({section.name, e.row, e.row + std::max<int>(e.lines, 1) - 1});
+            placed.push_back({Utf8(section.name), e.row, e.row + std::max<int>(e.lines, 1) - 1});
         }
         const DetailArea &d = invoice.details;
         const int detailsEnd = d.col == 0 && d.row == 0 ? 0 : d.row + d.maxLines;
@@ -744,7 +747,7 @@ private:
         for (int i = 0; i < kTemplateCommandCount; ++i) {
             const TemplateCommand &command = invoice.commands[i];
             if (command.row <= always || strnlen(command.bytesText, sizeof command.bytesText) == 0) continue;
-            const OutlineKey *key = commands != nullptr ? LibraryKey(*commands, Gbk("第" + std::to_string(i + 1) + "条")) : nullptr;
+            const OutlineKey *key = commands != nullptr ? LibraryKey(*commands, CommandEntryKey(i + 1)) : nullptr;
             const int line = key != nullptr ? key->line : 0;
             const std::string name = "\"第" + std::to_string(i + 1) + "条\"";
             if (command.row > possible) {
