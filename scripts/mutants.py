@@ -10,8 +10,9 @@ given, else its first occurrence in FILE.
 
 The working tree itself is never changed: each of N workers gets a copy of the tree as it stands
 (committed or not) with a build directory of its own, and takes mutants from a shared queue. For
-each mutant it changes its copy, rebuilds, and runs the tests in two rounds, those that took under
-two seconds on the unmutated tree first, so most mutants die within seconds; the first failing
+each mutant it changes its copy, rebuilds, and runs the tests in three rounds by the time they took
+on the unmutated tree (under two seconds, under twenty, the rest), so most mutants die within
+seconds and one that a medium test kills does not wait for the longest ones; the first failing
 test ends the run (one failure is tried again, so a flaky test kills nothing). The file is put
 back byte for byte, with a new time so the next build compiles it again.
 
@@ -31,7 +32,8 @@ import tempfile
 import threading
 import time
 
-QUICK_SECONDS = 2.0
+# The rounds' upper bounds, in seconds a test took on the unmutated tree; the last round has none.
+ROUND_SECONDS = (2.0, 20.0)
 
 
 def parse_catalogue(path):
@@ -107,8 +109,7 @@ class Worker:
         self.tree = os.path.join(base, "tree-%d" % number)
         self.build = os.path.join(self.tree, "build-mutants")
         copy_tree(root, files, self.tree)
-        self.quick = None
-        self.slow = None
+        self.rounds = None
 
     def run(self, command, timeout=None):
         return subprocess.run(command, cwd=self.tree, capture_output=True, timeout=timeout)
@@ -121,13 +122,21 @@ class Worker:
             return "the unmutated tree does not configure"
         if not self.build_tree():
             return "the unmutated tree does not build"
-        baseline = self.run(["ctest", "--test-dir", self.build, "-j", str(self.args.jobs), "--timeout", "300"])
+        # A test that fails once and passes when tried again is flaky, not a broken tree.
+        baseline = self.run(["ctest", "--test-dir", self.build, "-j", str(self.args.jobs), "--timeout", "300",
+                             "--repeat", "until-pass:2"])
         if baseline.returncode != 0:
             sys.stdout.write(baseline.stdout.decode(errors="replace")[-3000:])
             return "the unmutated tree fails its tests: mend that first"
-        timings = re.findall(rb"Test\s+#(\d+): \S+ \.+\s+Passed\s+([\d.]+) sec", baseline.stdout)
-        self.quick = [int(n) for n, seconds in timings if float(seconds) < QUICK_SECONDS]
-        self.slow = [int(n) for n, seconds in timings if float(seconds) >= QUICK_SECONDS]
+        # A value-parameterised test's name is followed by its parameter ("  # GetParam() = ...").
+        timings = re.findall(rb"Test\s+#(\d+): \S+(?: [^\n]*?)? \.+\s+Passed\s+([\d.]+) sec", baseline.stdout)
+        self.rounds = [[] for _ in range(len(ROUND_SECONDS) + 1)]
+        for n, seconds in timings:
+            self.rounds[sum(float(seconds) >= bound for bound in ROUND_SECONDS)].append(int(n))
+        # A test whose line this did not read still runs, in the last round.
+        total = re.search(rb"tests passed, 0 tests failed out of (\d+)", baseline.stdout)
+        timed = {int(n) for n, _ in timings}
+        self.rounds[-1] += [n for n in range(1, int(total.group(1)) + 1 if total else 0) if n not in timed]
         return None
 
     def build_tree(self):
@@ -146,7 +155,7 @@ class Worker:
             return "a run past its time"
         if result.returncode == 0:
             return None
-        failed = re.findall(rb"Test\s+#\d+: (\S+) \.+\*+(?:Failed|Timeout|Exception|Not Run)", result.stdout)
+        failed = re.findall(rb"Test\s+#\d+: (\S+)(?: [^\n]*?)? \.+\*+(?:Failed|Timeout|Exception|Not Run)", result.stdout)
         return failed[0].decode() if failed else "a failing test"
 
     def try_mutant(self, mutant):
@@ -163,7 +172,11 @@ class Worker:
                 target.write(changed.encode("utf-8", "surrogateescape"))
             if not self.build_tree():
                 return "NOBUILD", ""
-            killer = self.tests(self.quick) or self.tests(self.slow)
+            killer = None
+            for numbers in self.rounds:
+                killer = self.tests(numbers)
+                if killer:
+                    break
             return ("KILLED", "by " + killer) if killer else ("SURVIVED", "")
         finally:
             with open(path, "wb") as target:
