@@ -60,8 +60,7 @@ int CBillPrinter::OpenNamedDevice(const std::string &name) {
         // one connection at a time (as many do, and serial-to-network adapters) would give it the
         // one the job needs: there the stream's own connect is the probe.
         if (!IsTcpDevicePath(openedDevicePath) && !ProbeOpenedPath()) return 0;
-        deviceStream = env->OpenStream(openedDevicePath);
-        return deviceStream ? 1 : 0;
+        return env->OpenStream(openedDevicePath, &deviceStream).ok() ? 1 : 0;
     }
 
     if (!serialChannel) {
@@ -107,7 +106,7 @@ int CBillPrinter::ProbeDevice() {
 
 int CBillPrinter::ProbeOpenedPath() {
     if (openedDevicePath.empty()) return 0;
-    return env->ProbeDevice(openedDevicePath) ? 1 : 0;
+    return env->ProbeDevice(openedDevicePath).ok() ? 1 : 0;
 }
 
 void CBillPrinter::CloseDevice() {
@@ -140,7 +139,7 @@ int CBillPrinter::SendBytes(const void *data, int length) {
 }
 
 int CBillPrinter::FlushDevice() {
-    if (deviceKind == DeviceStream) return deviceStream && deviceStream->Flush() ? 1 : 0;
+    if (deviceKind == DeviceStream) return deviceStream && deviceStream->Flush().ok() ? 1 : 0;
     if (deviceKind == DeviceSerial) return serialChannel && serialChannel->Flush().ok() ? 1 : 0;
     return 0;
 }
@@ -154,10 +153,11 @@ int CBillPrinter::WriteToDevice(const void *data, int length, bool clearBuffersO
     if (length < 0 || (data == nullptr && length > 0)) return 0;
     if (deviceKind == DeviceStream) {
         if (!deviceStream) return 0;
-        size_t written = deviceStream->Write(data, static_cast<size_t>(length));
-        bool flushed = deviceStream->Flush();
+        size_t written = 0;
+        const bool wrote = deviceStream->Write(data, static_cast<size_t>(length), &written).ok();
+        const bool flushed = deviceStream->Flush().ok();
         unconfirmedBytes += written;
-        return written == static_cast<size_t>(length) && flushed ? 1 : 0;
+        return wrote && written == static_cast<size_t>(length) && flushed ? 1 : 0;
     }
     if (deviceKind != DeviceSerial || !serialChannel || !serialChannel->IsOpen()) return 0;
     uint32_t written = 0;

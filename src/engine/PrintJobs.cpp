@@ -115,7 +115,7 @@ int CBillPrinter::FinishJob(int result) {
     // Ended whatever the job came to, so the next job starts a document of its own; what a failed
     // job had sent is the printer's as it would be on a line.
     if (deviceKind != DeviceStream || !deviceStream) return result;
-    const bool ended = deviceStream->EndJob();
+    const bool ended = deviceStream->EndJob().ok();
     if (result == 1 && !ended) return RefuseJob(DeviceFailure(gbk::kMsgQueueNotCompleted).c_str());
     return result;
 }

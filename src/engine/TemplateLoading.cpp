@@ -16,7 +16,7 @@ int CBillPrinter::LoadTemplate(const char *path) {
     // so does the flag.
     // A file of kTemplateFileLimit bytes or more is refused: the last byte of the buffer stays
     // the terminating zero.
-    if (env->ReadWholeFile(path, buffer.data(), kTemplateFileLimit) == 0) return 0;
+    if (!env->ReadWholeFile(path, buffer.data(), kTemplateFileLimit).ok()) return 0;
 
     // A NUL in the file ends the text there.
     int length = static_cast<int>(strnlen(buffer.data(), kTemplateFileLimit));

@@ -119,14 +119,16 @@ struct DeviceDiagnosis {
 class ByteStream {
 public:
     virtual ~ByteStream() = default;
-    // Bytes written (short on failure).
-    virtual size_t Write(const void *data, size_t count) = 0;
-    // true when everything written has reached the device.
-    virtual bool Flush() = 0;
-    // Ends the print job that the writes since the last EndJob belong to: true when the device
-    // took it. A stream without jobs of its own has nothing to end and answers true; the Windows
+    // Writes count bytes: success with *written == count, else the failure with *written the
+    // bytes that went before it (DeviceGone for a device that vanished or a connection the printer
+    // reset, TimedOut when a network printer did not take them all within its bound).
+    virtual PlatformStatus Write(const void *data, size_t count, size_t *written) = 0;
+    // Success when everything written has reached the device.
+    virtual PlatformStatus Flush() = 0;
+    // Ends the print job that the writes since the last EndJob belong to: success when the device
+    // took it. A stream without jobs of its own has nothing to end and succeeds; the Windows
     // spooler ends its document here and waits for the spooler's verdict.
-    virtual bool EndJob() { return true; }
+    virtual PlatformStatus EndJob() { return PlatformStatus::Ok(); }
     // Reads what the printer sent back, as SerialPort::Read: success with *got (1..count) bytes,
     // TimedOut when nothing came within timeoutMs, DeviceGone when the printer closed the way back
     // or vanished, Unsupported for a device with no way back (a file, a FIFO; the default). A
@@ -170,14 +172,16 @@ public:
     // or NotFound for a missing device, Busy when another holder has it, another error else.
     virtual PlatformStatus OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) = 0;
     // Opens an existing device exclusively, sets a 5000 ms write time-out where the device has
-    // one, and closes it again. true when all of that worked.
-    virtual bool ProbeDevice(const std::string &path) = 0;
+    // one, and closes it again: success when all of that worked, else why not (NotFound, Busy,
+    // another error).
+    virtual PlatformStatus ProbeDevice(const std::string &path) = 0;
     // Opens a path for writing without newline translation, creating or truncating it, held
-    // exclusively. nullptr on failure.
-    virtual std::unique_ptr<ByteStream> OpenStream(const std::string &path) = 0;
-    // Reads a whole file into buffer: 0 when it cannot be opened or read, is no regular file or
-    // is size bytes or longer; else zero-fills size bytes, reads the file into them and returns 1.
-    virtual int ReadWholeFile(const std::string &path, char *buffer, size_t size) = 0;
+    // exclusively: success and *stream, or why not (*stream left empty).
+    virtual PlatformStatus OpenStream(const std::string &path, std::unique_ptr<ByteStream> *stream) = 0;
+    // Reads a whole file into buffer: a failure when it cannot be opened or read (NotFound, ...),
+    // is no regular file or is size bytes or longer (InvalidArgument), or buffer is null or size 0
+    // (InvalidArgument); else zero-fills size bytes, reads the file into them and succeeds.
+    virtual PlatformStatus ReadWholeFile(const std::string &path, char *buffer, size_t size) = 0;
     // Sleeps the calling thread at least ms milliseconds.
     virtual void Pause(uint32_t ms) = 0;
     // Shows the operator a modal message (GBK text; icon 1 stop, 0 none) and returns once it
@@ -206,9 +210,11 @@ public:
     PlatformStatus OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) override {
         return target_->OpenSerialPort(path, port);
     }
-    bool ProbeDevice(const std::string &path) override { return target_->ProbeDevice(path); }
-    std::unique_ptr<ByteStream> OpenStream(const std::string &path) override { return target_->OpenStream(path); }
-    int ReadWholeFile(const std::string &path, char *buffer, size_t size) override {
+    PlatformStatus ProbeDevice(const std::string &path) override { return target_->ProbeDevice(path); }
+    PlatformStatus OpenStream(const std::string &path, std::unique_ptr<ByteStream> *stream) override {
+        return target_->OpenStream(path, stream);
+    }
+    PlatformStatus ReadWholeFile(const std::string &path, char *buffer, size_t size) override {
         return target_->ReadWholeFile(path, buffer, size);
     }
     void Pause(uint32_t ms) override { target_->Pause(ms); }

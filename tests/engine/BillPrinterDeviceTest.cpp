@@ -241,11 +241,11 @@ TEST(BillPrinterDeviceTest, OpeningTheOtherKindLetsTheFirstDeviceGo) {
     ASSERT_EQ(1, printer.OpenDevice("LPT:" + path));
     ASSERT_EQ(1, printer.OpenDevice(pty.deviceName()));
     EXPECT_EQ(DeviceSerial, printer.OpenedDeviceKind());
-    EXPECT_TRUE(Env::Default()->ProbeDevice(path)) << "the stream was closed";
+    EXPECT_TRUE(Env::Default()->ProbeDevice(path).ok()) << "the stream was closed";
 
     ASSERT_EQ(1, printer.OpenDevice("LPT:" + path));
     EXPECT_EQ(DeviceStream, printer.OpenedDeviceKind());
-    EXPECT_TRUE(Env::Default()->ProbeDevice(pty.slavePath())) << "the serial port was closed";
+    EXPECT_TRUE(Env::Default()->ProbeDevice(pty.slavePath()).ok()) << "the serial port was closed";
 }
 
 TEST(BillPrinterDeviceTest, DestructionClosesTheDevice) {
@@ -254,7 +254,7 @@ TEST(BillPrinterDeviceTest, DestructionClosesTheDevice) {
         CBillPrinter printer;
         ASSERT_EQ(1, printer.OpenDevice(pty.deviceName()));
     }
-    EXPECT_TRUE(Env::Default()->ProbeDevice(pty.slavePath()));
+    EXPECT_TRUE(Env::Default()->ProbeDevice(pty.slavePath()).ok());
 }
 
 }  // namespace

@@ -49,10 +49,11 @@ class PacingEnv : public RecordingEnv {
 public:
     std::vector<std::string> events;
 
-    std::unique_ptr<ByteStream> OpenStream(const std::string &path) override {
-        std::unique_ptr<ByteStream> inner = RecordingEnv::OpenStream(path);
-        if (!inner) return inner;
-        return std::make_unique<LoggedStream>(this, std::move(inner));
+    PlatformStatus OpenStream(const std::string &path, std::unique_ptr<ByteStream> *stream) override {
+        std::unique_ptr<ByteStream> inner;
+        const PlatformStatus opened = RecordingEnv::OpenStream(path, &inner);
+        if (opened.ok()) *stream = std::make_unique<LoggedStream>(this, std::move(inner));
+        return opened;
     }
     void Pause(uint32_t ms) override {
         RecordingEnv::Pause(ms);
@@ -67,11 +68,11 @@ private:
     class LoggedStream : public ByteStream {
     public:
         LoggedStream(PacingEnv *env, std::unique_ptr<ByteStream> inner) : env_(env), inner_(std::move(inner)) {}
-        size_t Write(const void *data, size_t count) override {
+        PlatformStatus Write(const void *data, size_t count, size_t *written) override {
             env_->events.push_back("write " + std::to_string(count));
-            return inner_->Write(data, count);
+            return inner_->Write(data, count, written);
         }
-        bool Flush() override {
+        PlatformStatus Flush() override {
             env_->events.push_back("flush");
             return inner_->Flush();
         }

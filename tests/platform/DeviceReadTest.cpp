@@ -52,8 +52,8 @@ TEST(DeviceReadTest, NetworkPrinterAnswersOnItsConnectionUntilItCloses) {
     int port = 0;
     const int listener = testsupport::LoopbackListener(1, &port);
     ASSERT_GE(listener, 0);
-    std::unique_ptr<ByteStream> stream =
-        Env::Default()->OpenStream("tcp://127.0.0.1:" + std::to_string(port));
+    std::unique_ptr<ByteStream> stream;
+    ASSERT_TRUE(Env::Default()->OpenStream("tcp://127.0.0.1:" + std::to_string(port), &stream).ok());
     ASSERT_NE(stream, nullptr);
     const int printer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(printer, 0);
@@ -74,7 +74,8 @@ TEST(DeviceReadTest, NetworkPrinterAnswersOnItsConnectionUntilItCloses) {
 TEST(DeviceReadTest, FileAndFifoHaveNoWayBack) {
     testsupport::TempDir dir;
     const std::string file = dir.Write("capture.prn", "");
-    std::unique_ptr<ByteStream> stream = Env::Default()->OpenStream(file);
+    std::unique_ptr<ByteStream> stream;
+    ASSERT_TRUE(Env::Default()->OpenStream(file, &stream).ok());
     ASSERT_NE(stream, nullptr);
     uint8_t bytes[4];
     size_t got = 99;
@@ -85,7 +86,8 @@ TEST(DeviceReadTest, FileAndFifoHaveNoWayBack) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    std::unique_ptr<ByteStream> pipe = Env::Default()->OpenStream(fifo);
+    std::unique_ptr<ByteStream> pipe;
+    ASSERT_TRUE(Env::Default()->OpenStream(fifo, &pipe).ok());
     ASSERT_NE(pipe, nullptr);
     EXPECT_EQ(pipe->Read(bytes, sizeof bytes, 10, &got).error, PlatformError::Unsupported);
     pipe.reset();

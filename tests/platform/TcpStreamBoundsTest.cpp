@@ -44,8 +44,10 @@ TEST(TcpStreamBoundsTest, AConnectionNobodyAnswersGivesUpAtFiveSeconds) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto start = Clock::now();
-    std::unique_ptr<ByteStream> stream = Env::Default()->OpenStream("tcp://127.0.0.1:" + std::to_string(port));
+    std::unique_ptr<ByteStream> stream;
+    const PlatformStatus opened = Env::Default()->OpenStream("tcp://127.0.0.1:" + std::to_string(port), &stream);
     const long long elapsed = MsSince(start);
+    EXPECT_EQ(opened.error, PlatformError::TimedOut);
     EXPECT_EQ(stream, nullptr);
     EXPECT_GE(elapsed, 4900);
     EXPECT_LE(elapsed, 6500);
@@ -57,12 +59,15 @@ TEST(TcpStreamBoundsTest, ASendAfterThePrinterResetFailsAtOnce) {
     int port = 0;
     const int listener = testsupport::LoopbackListener(1, &port);
     ASSERT_GE(listener, 0);
-    std::unique_ptr<ByteStream> stream = Env::Default()->OpenStream("tcp://127.0.0.1:" + std::to_string(port));
+    std::unique_ptr<ByteStream> stream;
+    ASSERT_TRUE(Env::Default()->OpenStream("tcp://127.0.0.1:" + std::to_string(port), &stream).ok());
     ASSERT_NE(stream, nullptr);
     const int printer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(printer, 0);
-    ASSERT_EQ(stream->Write("\x1B\x40", 2), 2u);
-    ASSERT_TRUE(stream->Flush());
+    size_t written = 0;
+    ASSERT_TRUE(stream->Write("\x1B\x40", 2, &written).ok());
+    ASSERT_EQ(written, 2u);
+    ASSERT_TRUE(stream->Flush().ok());
     // The printer resets the connection (switched off and on, or its own time-out).
     const linger reset{1, 0};
     setsockopt(printer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
@@ -70,9 +75,11 @@ TEST(TcpStreamBoundsTest, ASendAfterThePrinterResetFailsAtOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto start = Clock::now();
     const std::string page(200, 'x');
-    const size_t written = stream->Write(page.data(), page.size());
-    const bool flushed = stream->Flush();
-    EXPECT_FALSE(written == page.size() && flushed);
+    const PlatformStatus wrote = stream->Write(page.data(), page.size(), &written);
+    const PlatformStatus flushed = stream->Flush();
+    EXPECT_FALSE(wrote.ok() && written == page.size() && flushed.ok());
+    // Whichever of the two found the reset, it is the printer gone.
+    EXPECT_EQ((wrote.ok() ? flushed : wrote).error, PlatformError::DeviceGone);
     EXPECT_LE(MsSince(start), 1000);
     uint8_t answer;
     size_t got = 0;

@@ -53,14 +53,18 @@ public:
     RecordingByteStream(RecordingEnv *env, std::unique_ptr<ByteStream> inner)
         : env_(env), inner_(std::move(inner)) {}
 
-    size_t Write(const void *data, size_t count) override {
+    PlatformStatus Write(const void *data, size_t count, size_t *written) override {
+        *written = 0;
         env_->Record(EnvCall::StreamWrite);
-        if (!env_->FaultFor(EnvCall::StreamWrite).ok()) return 0;
-        return inner_->Write(data, env_->AllowWrite(count));
+        if (const PlatformStatus fault = env_->FaultFor(EnvCall::StreamWrite); !fault.ok()) return fault;
+        const PlatformStatus status = inner_->Write(data, env_->AllowWrite(count), written);
+        // A write the limits cut short has failed, as one the device stopped taking in time.
+        if (status.ok() && *written < count) return PlatformStatus::Failed(PlatformError::TimedOut);
+        return status;
     }
-    bool Flush() override {
+    PlatformStatus Flush() override {
         env_->Record(EnvCall::StreamFlush);
-        if (!env_->FaultFor(EnvCall::StreamFlush).ok()) return false;
+        if (const PlatformStatus fault = env_->FaultFor(EnvCall::StreamFlush); !fault.ok()) return fault;
         return inner_->Flush();
     }
     bool NeedsPacing() const override { return env_->pacesStreams() || inner_->NeedsPacing(); }
@@ -94,23 +98,25 @@ PlatformStatus RecordingEnv::OpenSerialPort(const std::string &path, std::unique
     return opened;
 }
 
-bool RecordingEnv::ProbeDevice(const std::string &path) {
+PlatformStatus RecordingEnv::ProbeDevice(const std::string &path) {
     Record(EnvCall::ProbeDevice);
-    if (!FaultFor(EnvCall::ProbeDevice).ok()) return false;
+    if (const PlatformStatus fault = FaultFor(EnvCall::ProbeDevice); !fault.ok()) return fault;
     return target()->ProbeDevice(path);
 }
 
-std::unique_ptr<ByteStream> RecordingEnv::OpenStream(const std::string &path) {
+PlatformStatus RecordingEnv::OpenStream(const std::string &path, std::unique_ptr<ByteStream> *stream) {
     Record(EnvCall::OpenStream);
-    if (!FaultFor(EnvCall::OpenStream).ok()) return nullptr;
-    std::unique_ptr<ByteStream> inner = target()->OpenStream(path);
-    if (!inner) return nullptr;
-    return std::unique_ptr<ByteStream>(new RecordingByteStream(this, std::move(inner)));
+    if (const PlatformStatus fault = FaultFor(EnvCall::OpenStream); !fault.ok()) return fault;
+    std::unique_ptr<ByteStream> inner;
+    const PlatformStatus opened = target()->OpenStream(path, &inner);
+    if (!opened.ok()) return opened;
+    stream->reset(new RecordingByteStream(this, std::move(inner)));
+    return opened;
 }
 
-int RecordingEnv::ReadWholeFile(const std::string &path, char *buffer, size_t size) {
+PlatformStatus RecordingEnv::ReadWholeFile(const std::string &path, char *buffer, size_t size) {
     Record(EnvCall::ReadWholeFile);
-    if (!FaultFor(EnvCall::ReadWholeFile).ok()) return 0;
+    if (const PlatformStatus fault = FaultFor(EnvCall::ReadWholeFile); !fault.ok()) return fault;
     return target()->ReadWholeFile(path, buffer, size);
 }
 

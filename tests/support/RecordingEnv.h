@@ -62,9 +62,9 @@ public:
     explicit RecordingEnv(Env *base = nullptr);
 
     PlatformStatus OpenSerialPort(const std::string &path, std::unique_ptr<SerialPort> *port) override;
-    bool ProbeDevice(const std::string &path) override;
-    std::unique_ptr<ByteStream> OpenStream(const std::string &path) override;
-    int ReadWholeFile(const std::string &path, char *buffer, size_t size) override;
+    PlatformStatus ProbeDevice(const std::string &path) override;
+    PlatformStatus OpenStream(const std::string &path, std::unique_ptr<ByteStream> *stream) override;
+    PlatformStatus ReadWholeFile(const std::string &path, char *buffer, size_t size) override;
     void Pause(uint32_t ms) override;
     void OperatorMessage(const char *gbkText, int icon) override;
     void ReportProgress(int bytesSent, int bytesTotal) override;
@@ -81,8 +81,7 @@ public:
     void ClearRecords();
 
     // From now on call fails with error without reaching the device; PlatformError::None removes
-    // the fault. ProbeDevice and OpenStream fail as their results allow (false, nullptr),
-    // StreamFlush returns false.
+    // the fault.
     void InjectFault(EnvCall call, PlatformError error) { faults_[static_cast<int>(call)] = error; }
     // Every serial and stream write accepts at most maxBytes of each call; a very large value
     // removes the cap.

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/posix/PosixDevice.h"
+#include "platform/posix/PosixError.h"
 #include "platform/posix/PosixHandle.h"
 
 namespace invoiceprint {
@@ -71,26 +72,29 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ByteStream> PosixByteStream::Open(const std::string &path) {
+PlatformStatus PosixByteStream::Open(const std::string &path, std::unique_ptr<ByteStream> *stream) {
     // Truncating only once the lock is ours keeps a second opener from emptying a capture that
     // another holder is still writing.
     UniqueFd fd;
     struct stat before;
     const bool fifo = ::stat(path.c_str(), &before) == 0 && S_ISFIFO(before.st_mode);
     if (fifo) {
-        if (OpenFifoForWriting(path, &fd) != 0 || LockExclusive(fd) != 0) return nullptr;
-    } else if (OpenExclusive(path, O_CREAT, &fd) != 0) {
-        return nullptr;
+        int error = OpenFifoForWriting(path, &fd);
+        if (error == 0) error = LockExclusive(fd);
+        if (error != 0) return StatusFromErrno(error);
+    } else if (const int error = OpenExclusive(path, O_CREAT, &fd); error != 0) {
+        return StatusFromErrno(error);
     }
     struct stat info;
-    if (::fstat(fd.Get(), &info) != 0) return nullptr;
+    if (::fstat(fd.Get(), &info) != 0) return StatusFromLastError();
     // A path that became a FIFO between the look and the open has this process as its reader.
-    if (S_ISFIFO(info.st_mode) && !fifo) return nullptr;
-    if (S_ISREG(info.st_mode) && ::ftruncate(fd.Get(), 0) != 0) return nullptr;
+    if (S_ISFIFO(info.st_mode) && !fifo) return StatusFromErrno(EAGAIN);
+    if (S_ISREG(info.st_mode) && ::ftruncate(fd.Get(), 0) != 0) return StatusFromLastError();
     FILE *file = ::fdopen(fd.Get(), fifo ? "wb" : "w+b");
-    if (file == nullptr) return nullptr;
+    if (file == nullptr) return StatusFromLastError();
     fd.Release();
-    return std::unique_ptr<ByteStream>(new PosixByteStream(file, S_ISCHR(info.st_mode), !S_ISREG(info.st_mode)));
+    stream->reset(new PosixByteStream(file, S_ISCHR(info.st_mode), !S_ISREG(info.st_mode)));
+    return PlatformStatus::Ok();
 }
 
 PosixByteStream::~PosixByteStream() {
@@ -98,15 +102,20 @@ PosixByteStream::~PosixByteStream() {
     std::fclose(file_);
 }
 
-size_t PosixByteStream::Write(const void *data, size_t count) {
-    if (count == 0) return 0;
+PlatformStatus PosixByteStream::Write(const void *data, size_t count, size_t *written) {
+    *written = 0;
+    if (count == 0) return PlatformStatus::Ok();
     SigpipeBlock block;
-    return std::fwrite(data, 1, count, file_);
+    errno = 0;
+    *written = std::fwrite(data, 1, count, file_);
+    if (*written == count) return PlatformStatus::Ok();
+    // stdio leaves the write's errno; a short write without one is the device refusing more.
+    return StatusFromErrno(errno != 0 ? errno : EIO);
 }
 
-bool PosixByteStream::Flush() {
+PlatformStatus PosixByteStream::Flush() {
     SigpipeBlock block;
-    return std::fflush(file_) == 0;
+    return std::fflush(file_) == 0 ? PlatformStatus::Ok() : StatusFromLastError();
 }
 
 PlatformStatus PosixByteStream::Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) {

@@ -12,14 +12,15 @@ namespace invoiceprint {
 
 class PosixByteStream : public ByteStream {
 public:
-    // Opens path for writing ("w+b": created if missing, a regular file truncated), exclusively.
-    // nullptr on failure, also when another holder has the device; a held file is not truncated.
-    // A FIFO is opened for writing only, so one that nobody reads fails the open.
-    static std::unique_ptr<ByteStream> Open(const std::string &path);
+    // Opens path for writing ("w+b": created if missing, a regular file truncated), exclusively:
+    // success and *stream, or why not (Busy when another holder has the device; a held file is
+    // not truncated). A FIFO is opened for writing only, so one that nobody reads fails the open
+    // (DeviceGone).
+    static PlatformStatus Open(const std::string &path, std::unique_ptr<ByteStream> *stream);
     ~PosixByteStream() override;
 
-    size_t Write(const void *data, size_t count) override;
-    bool Flush() override;
+    PlatformStatus Write(const void *data, size_t count, size_t *written) override;
+    PlatformStatus Flush() override;
     // A character device (a printer on a USB printer-class port) is read for the printer's
     // answers; a file or a FIFO has no way back and says Unsupported.
     PlatformStatus Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) override;

@@ -16,6 +16,7 @@
 #include "platform/posix/PosixByteStream.h"
 #include "platform/posix/PosixDevice.h"
 #include "platform/posix/PosixDeviceDiagnosis.h"
+#include "platform/posix/PosixError.h"
 #include "platform/posix/PosixHandle.h"
 #include "platform/posix/PosixOperatorMessage.h"
 #include "platform/posix/PosixPrintQueue.h"
@@ -32,41 +33,45 @@ public:
         return PosixSerialPort::Open(path, port);
     }
 
-    bool ProbeDevice(const std::string &path) override {
+    PlatformStatus ProbeDevice(const std::string &path) override {
         if (IsTcpDevicePath(path)) return PosixTcpStream::Probe(path);
         if (IsCupsDevicePath(path)) {
             std::string reason;
-            return CheckCupsQueue(path, &reason).ok();
+            return CheckCupsQueue(path, &reason);
         }
         // A FIFO is not opened here: a reader whose only writer opens and closes it again sees
         // the end of its input and may stop before the stream is opened. The stream's own
         // write-only open is the test of whether somebody reads it.
         struct stat info;
-        if (::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) return ::access(path.c_str(), W_OK) == 0;
+        if (::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode))
+            return ::access(path.c_str(), W_OK) == 0 ? PlatformStatus::Ok() : StatusFromLastError();
         // The write time-out is the serial port's own, kept in user space, so opening the
         // device exclusively is the whole test.
         UniqueFd fd;
-        return OpenExclusive(path, O_NONBLOCK, &fd) == 0;
+        return StatusFromErrno(OpenExclusive(path, O_NONBLOCK, &fd));
     }
 
-    std::unique_ptr<ByteStream> OpenStream(const std::string &path) override {
-        if (IsTcpDevicePath(path)) return PosixTcpStream::Open(path);
+    PlatformStatus OpenStream(const std::string &path, std::unique_ptr<ByteStream> *stream) override {
+        if (IsTcpDevicePath(path)) return PosixTcpStream::Open(path, stream);
         if (IsCupsDevicePath(path)) {
             std::string reason;
-            return OpenCupsQueue(path, &reason);
+            return OpenCupsQueue(path, &reason, stream);
         }
-        return PosixByteStream::Open(path);
+        return PosixByteStream::Open(path, stream);
     }
 
-    int ReadWholeFile(const std::string &path, char *buffer, size_t size) override {
-        if (buffer == nullptr || size == 0) return 0;
+    PlatformStatus ReadWholeFile(const std::string &path, char *buffer, size_t size) override {
+        const PlatformStatus tooLarge = PlatformStatus::Failed(PlatformError::InvalidArgument, EFBIG);
+        if (buffer == nullptr || size == 0) return PlatformStatus::Failed(PlatformError::InvalidArgument);
         // Non-blocking so that a FIFO, which is refused below, cannot hold the open until some
         // writer turns up; a regular file reads the same either way.
         UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        if (!fd.Valid()) return 0;
+        if (!fd.Valid()) return StatusFromLastError();
         struct stat info;
-        if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-        if (static_cast<uint64_t>(info.st_size) >= size) return 0;
+        if (::fstat(fd.Get(), &info) != 0) return StatusFromLastError();
+        if (!S_ISREG(info.st_mode))
+            return PlatformStatus::Failed(PlatformError::InvalidArgument, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        if (static_cast<uint64_t>(info.st_size) >= size) return tooLarge;
         std::memset(buffer, 0, size);
         // Read to the end rather than trusting the size: the file may change under us, and
         // the caller needs at least one NUL after the text.
@@ -74,15 +79,15 @@ public:
         while (total < size) {
             ssize_t n = ::read(fd.Get(), buffer + total, size - total);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return 0;
+            if (n < 0) return StatusFromLastError();
             if (n == 0) break;
             total += static_cast<size_t>(n);
         }
         if (total >= size) {
             std::memset(buffer, 0, size);
-            return 0;
+            return tooLarge;
         }
-        return 1;
+        return PlatformStatus::Ok();
     }
 
     void Pause(uint32_t ms) override {

@@ -27,9 +27,9 @@ PlatformStatus CheckCupsQueue(const std::string &path, std::string *reason) {
     return PlatformStatus::Failed(PlatformError::InvalidArgument);
 }
 
-std::unique_ptr<ByteStream> OpenCupsQueue(const std::string &path, std::string *reason) {
-    CheckCupsQueue(path, reason);
-    return nullptr;
+PlatformStatus OpenCupsQueue(const std::string &path, std::string *reason, std::unique_ptr<ByteStream> *stream) {
+    (void)stream;
+    return CheckCupsQueue(path, reason);
 }
 
 #else
@@ -266,32 +266,38 @@ public:
         if (jobId_ != 0) Withdraw();
     }
 
-    size_t Write(const void *data, size_t count) override {
-        if (count == 0) return 0;
+    PlatformStatus Write(const void *data, size_t count, size_t *written) override {
+        *written = 0;
+        if (count == 0) return PlatformStatus::Ok();
         if (jobId_ == 0) {
             const auto *bytes = static_cast<const char *>(data);
             pending_.insert(pending_.end(), bytes, bytes + count);
-            return count;
+            *written = count;
+            return PlatformStatus::Ok();
         }
-        if (failed_) return 0;
+        if (failed_) return PlatformStatus::Failed(PlatformError::DeviceGone);
         if (Cups().cupsWriteRequestData(http_.get(), static_cast<const char *>(data), count) != HTTP_STATUS_CONTINUE) {
             failed_ = true;
             reason_ = "the print server " + ServerName(address_) + " stopped taking the job";
-            return 0;
+            return PlatformStatus::Failed(PlatformError::DeviceGone);
         }
         jobBytes_ += count;
-        return count;
+        *written = count;
+        return PlatformStatus::Ok();
     }
 
     // Inside a job the server has what was written; outside one, what waits is sent as a job of
     // its own and the flush is its result.
-    bool Flush() override {
-        if (jobId_ != 0) return !failed_;
-        if (pending_.empty()) return true;
+    PlatformStatus Flush() override {
+        if (jobId_ != 0) return failed_ ? PlatformStatus::Failed(PlatformError::DeviceGone) : PlatformStatus::Ok();
+        if (pending_.empty()) return PlatformStatus::Ok();
         std::vector<char> bytes;
         bytes.swap(pending_);
-        if (!BeginJob(kCommandJobTitle).ok()) return false;
-        Write(bytes.data(), bytes.size());
+        const PlatformStatus begun = BeginJob(kCommandJobTitle);
+        if (!begun.ok()) return begun;
+        // A write the server refuses marks the job failed, and its end says so.
+        size_t written = 0;
+        Write(bytes.data(), bytes.size(), &written);
         return EndJob();
     }
 
@@ -325,27 +331,28 @@ public:
         if (!pending_.empty()) {
             std::vector<char> bytes;
             bytes.swap(pending_);
-            if (Write(bytes.data(), bytes.size()) != bytes.size()) return Failed();
+            size_t written = 0;
+            if (!Write(bytes.data(), bytes.size(), &written).ok()) return Failed();
         }
         return PlatformStatus::Ok();
     }
 
     // What was sent of the job is the printer's, as it would be on a line; a job whose upload
     // broke off is withdrawn instead, since half a document never prints.
-    bool EndJob() override {
-        if (jobId_ == 0) return pending_.empty() || Flush();
+    PlatformStatus EndJob() override {
+        if (jobId_ == 0) return pending_.empty() ? PlatformStatus::Ok() : Flush();
         NoPasswordPrompt noPrompt;
         if (failed_) {
             WithdrawKeepingReason();
-            return false;
+            return PlatformStatus::Failed(PlatformError::DeviceGone);
         }
         if (Cups().cupsFinishDocument(http_.get(), address_.queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            Refusal(address_, "the job", &reason_);
+            const PlatformStatus refused = Refusal(address_, "the job", &reason_);
             WithdrawKeepingReason();
-            return false;
+            return refused;
         }
-        const bool completed = AwaitCompletion().ok();
-        if (!completed && jobId_ != 0) WithdrawKeepingReason();
+        const PlatformStatus completed = AwaitCompletion();
+        if (!completed.ok() && jobId_ != 0) WithdrawKeepingReason();
         jobId_ = 0;
         http_.reset();
         return completed;
@@ -462,11 +469,13 @@ PlatformStatus CheckCupsQueue(const std::string &path, std::string *reason) {
     return CheckQueueOn(http.get(), address, reason);
 }
 
-std::unique_ptr<ByteStream> OpenCupsQueue(const std::string &path, std::string *reason) {
-    if (!CheckCupsQueue(path, reason).ok()) return nullptr;
+PlatformStatus OpenCupsQueue(const std::string &path, std::string *reason, std::unique_ptr<ByteStream> *stream) {
+    const PlatformStatus status = CheckCupsQueue(path, reason);
+    if (!status.ok()) return status;
     CupsAddress address;
     ParseCupsAddress(path, &address);
-    return std::unique_ptr<ByteStream>(new (std::nothrow) PosixCupsQueue(std::move(address)));
+    stream->reset(new (std::nothrow) PosixCupsQueue(std::move(address)));
+    return *stream ? PlatformStatus::Ok() : PlatformStatus::Failed(PlatformError::Other, ENOMEM);
 }
 
 #endif  // INVOICEPRINT_HAVE_CUPS

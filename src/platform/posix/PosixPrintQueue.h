@@ -30,8 +30,9 @@ namespace invoiceprint {
 // authorised); *reason (UTF-8) says which in words.
 PlatformStatus CheckCupsQueue(const std::string &path, std::string *reason);
 
-// The queue as a stream after the same check; nullptr and *reason when it fails.
-std::unique_ptr<ByteStream> OpenCupsQueue(const std::string &path, std::string *reason);
+// The queue as a stream after the same check: success and *stream, or the check's failure and
+// *reason.
+PlatformStatus OpenCupsQueue(const std::string &path, std::string *reason, std::unique_ptr<ByteStream> *stream);
 
 }  // namespace invoiceprint
 

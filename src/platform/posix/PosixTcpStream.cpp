@@ -152,15 +152,16 @@ bool TakeTcpFailure(const std::string &path, PlatformStatus *status) {
     return true;
 }
 
-std::unique_ptr<ByteStream> PosixTcpStream::Open(const std::string &path) {
+PlatformStatus PosixTcpStream::Open(const std::string &path, std::unique_ptr<ByteStream> *stream) {
     UniqueFd fd;
-    if (!ConnectPath(path, &fd).ok()) return nullptr;
-    return std::unique_ptr<ByteStream>(new PosixTcpStream(std::move(fd)));
+    const PlatformStatus status = ConnectPath(path, &fd);
+    if (status.ok()) stream->reset(new PosixTcpStream(std::move(fd)));
+    return status;
 }
 
-bool PosixTcpStream::Probe(const std::string &path) {
+PlatformStatus PosixTcpStream::Probe(const std::string &path) {
     UniqueFd fd;
-    return ConnectPath(path, &fd).ok();
+    return ConnectPath(path, &fd);
 }
 
 PosixTcpStream::~PosixTcpStream() {
@@ -178,46 +179,57 @@ int PosixTcpStream::PendingError() const {
     return error;
 }
 
-size_t PosixTcpStream::Write(const void *data, size_t count) {
+PlatformStatus PosixTcpStream::Write(const void *data, size_t count, size_t *written) {
     const uint64_t deadline = MonotonicMs() + kTcpTimeoutMs + kTcpTimeoutPerByteMs * count;
     const char *bytes = static_cast<const char *>(data);
-    size_t written = 0;
-    while (written < count) {
-        const ssize_t n = ::send(fd_.Get(), bytes + written, count - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+    size_t sent = 0;
+    PlatformStatus status = PlatformStatus::Ok();
+    while (sent < count) {
+        const ssize_t n = ::send(fd_.Get(), bytes + sent, count - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
-            written += static_cast<size_t>(n);
+            sent += static_cast<size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;  // reset, or the printer gone
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {  // reset, or the printer gone
+            status = StatusFromLastError();
+            break;
+        }
         const int left = RemainingMs(deadline);
-        if (left == 0) break;
+        if (left == 0) {
+            status = PlatformStatus::Failed(PlatformError::TimedOut);
+            break;
+        }
         pollfd p{fd_.Get(), POLLOUT, 0};
-        if (::poll(&p, 1, left) < 0 && errno != EINTR) break;
+        if (::poll(&p, 1, left) < 0 && errno != EINTR) {
+            status = StatusFromLastError();
+            break;
+        }
     }
-    unflushed_ += written;
-    return written;
+    unflushed_ += sent;
+    *written = sent;
+    return status;
 }
 
 PlatformStatus PosixTcpStream::Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) {
     return ReadWithin(fd_.Get(), data, count, timeoutMs, got);
 }
 
-bool PosixTcpStream::Flush() {
+PlatformStatus PosixTcpStream::Flush() {
     const uint64_t deadline = MonotonicMs() + kTcpTimeoutMs + kTcpTimeoutPerByteMs * unflushed_;
     int pollMs = kFlushFirstPollMs;
     for (;;) {
         // SIOCOUTQ counts what is unsent and what is sent but not acknowledged. A reset empties
         // the queue and sets the socket's error in one step, so the error is read after the queue.
         int queued = 0;
-        if (::ioctl(fd_.Get(), SIOCOUTQ, &queued) != 0) return false;
-        if (PendingError() != 0) return false;
+        if (::ioctl(fd_.Get(), SIOCOUTQ, &queued) != 0) return StatusFromLastError();
+        if (const int error = PendingError(); error != 0) return StatusFromErrno(error);
         if (queued == 0) {
             unflushed_ = 0;
-            return true;
+            return PlatformStatus::Ok();
         }
         const int left = RemainingMs(deadline);
-        if (left == 0) return false;
+        if (left == 0) return PlatformStatus::Failed(PlatformError::TimedOut);
         // No events asked for: poll still wakes at once on an error or a hang-up.
         pollfd p{fd_.Get(), 0, 0};
         ::poll(&p, 1, std::min(pollMs, left));

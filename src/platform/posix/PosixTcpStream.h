@@ -39,16 +39,17 @@ constexpr uint64_t kTcpTimeoutPerByteMs = 10;
 
 class PosixTcpStream : public ByteStream {
 public:
-    // Connects to path ("tcp://..."); nullptr when the path is malformed or the connect fails.
-    static std::unique_ptr<ByteStream> Open(const std::string &path);
-    // Connects to path and closes the connection again: true when the printer accepted it.
-    static bool Probe(const std::string &path);
+    // Connects to path ("tcp://..."): success and *stream, InvalidArgument when the path is
+    // malformed, else the connect's failure (as ConnectTcp).
+    static PlatformStatus Open(const std::string &path, std::unique_ptr<ByteStream> *stream);
+    // Connects to path and closes the connection again: success when the printer accepted it.
+    static PlatformStatus Probe(const std::string &path);
     // A connection closed with bytes the printer never acknowledged is reset, so that what is
     // left of a failed page cannot reach the printer later in front of the next job.
     ~PosixTcpStream() override;
 
-    size_t Write(const void *data, size_t count) override;
-    bool Flush() override;
+    PlatformStatus Write(const void *data, size_t count, size_t *written) override;
+    PlatformStatus Flush() override;
     // The printer's answers on the same connection; DeviceGone once it closed or reset it.
     PlatformStatus Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) override;
 

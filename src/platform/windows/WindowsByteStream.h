@@ -14,15 +14,15 @@ namespace invoiceprint {
 
 class WindowsByteStream : public ByteStream {
 public:
-    // Opens path for writing, creating it or emptying a file that exists; null when it cannot be
-    // opened or someone else holds it.
-    static std::unique_ptr<ByteStream> Open(const std::string &path);
+    // Opens path for writing, creating it or emptying a file that exists: success and *stream,
+    // or why it cannot be opened (Busy when someone else holds it).
+    static PlatformStatus Open(const std::string &path, std::unique_ptr<ByteStream> *stream);
 
-    // Takes the bytes; nothing reaches the device before Flush. Returns count.
-    size_t Write(const void *data, size_t count) override;
-    // Writes what Write collected; true when the system took all of it. On failure the bytes
+    // Takes the bytes, all of them; nothing reaches the device before Flush.
+    PlatformStatus Write(const void *data, size_t count, size_t *written) override;
+    // Writes what Write collected: success when the system took all of it. On failure the bytes
     // are dropped, as a failed stdio flush leaves nothing to retry.
-    bool Flush() override;
+    PlatformStatus Flush() override;
     // A file on a disk takes its bytes at once; a port or a pipe is paced.
     bool NeedsPacing() const override { return paced_; }
 

@@ -12,8 +12,8 @@
 
 namespace invoiceprint {
 
-// CreateFileW for a GBK path or device name (WindowsTextConverter.h), so a Chinese name opens whatever the
-// system's code page. An invalid handle on failure with the reason in GetLastError:
+// CreateFileW for a GBK path or device name (WindowsTextConverter.h), so a Chinese name opens whatever
+// the system's code page. An invalid handle on failure with the reason in GetLastError:
 // ERROR_INVALID_NAME for bytes that are no GBK text.
 WindowsHandle CreateFileGbk(const std::string &gbkPath, DWORD access, DWORD share, DWORD disposition,
                             DWORD attributes);

@@ -66,7 +66,7 @@ DeviceDiagnosis DiagnoseWindowsDevice(const std::string &name) {
     }
     if (!serial && IsSpoolDevicePath(device.path)) {
         const std::string printer = GbkToUtf8(device.path.substr(device.path.find(':') + 1).c_str());
-        if (WindowsSpoolStream::Probe(device.path)) {
+        if (WindowsSpoolStream::Probe(device.path).ok()) {
             result.opens = true;
             return result;
         }

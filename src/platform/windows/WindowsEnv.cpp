@@ -13,6 +13,7 @@
 #include "platform/windows/WindowsByteStream.h"
 #include "platform/windows/WindowsDevice.h"
 #include "platform/windows/WindowsDeviceDiagnosis.h"
+#include "platform/windows/WindowsError.h"
 #include "platform/windows/WindowsHandle.h"
 #include "platform/windows/WindowsOperatorMessage.h"
 #include "platform/windows/WindowsPrintQueue.h"
@@ -33,32 +34,36 @@ public:
         return WindowsSerialPort::Open(path, port);
     }
 
-    bool ProbeDevice(const std::string &path) override {
+    PlatformStatus ProbeDevice(const std::string &path) override {
         if (IsTcpDevicePath(path)) return WindowsTcpStream::Probe(path);
         if (IsSpoolDevicePath(path)) return WindowsSpoolStream::Probe(path);
         WindowsHandle handle = OpenExistingUnshared(path);
-        if (!handle.Valid()) return false;
+        if (!handle.Valid()) return StatusFromLastError();
         // A port takes the 5000 ms write time-out; a file on disk has none to take and opening
         // it unshared is the whole test, as on Linux.
-        if (::GetFileType(handle.Get()) != FILE_TYPE_CHAR) return true;
+        if (::GetFileType(handle.Get()) != FILE_TYPE_CHAR) return PlatformStatus::Ok();
         COMMTIMEOUTS timeouts{};
         timeouts.WriteTotalTimeoutConstant = 5000;
-        return ::SetCommTimeouts(handle.Get(), &timeouts) != FALSE;
+        return ::SetCommTimeouts(handle.Get(), &timeouts) ? PlatformStatus::Ok() : StatusFromLastError();
     }
 
-    std::unique_ptr<ByteStream> OpenStream(const std::string &path) override {
-        if (IsTcpDevicePath(path)) return WindowsTcpStream::Open(path);
-        if (IsSpoolDevicePath(path)) return WindowsSpoolStream::Open(path);
-        return WindowsByteStream::Open(path);
+    PlatformStatus OpenStream(const std::string &path, std::unique_ptr<ByteStream> *stream) override {
+        if (IsTcpDevicePath(path)) return WindowsTcpStream::Open(path, stream);
+        if (IsSpoolDevicePath(path)) return WindowsSpoolStream::Open(path, stream);
+        return WindowsByteStream::Open(path, stream);
     }
 
-    int ReadWholeFile(const std::string &path, char *buffer, size_t size) override {
-        if (buffer == nullptr || size == 0) return 0;
+    PlatformStatus ReadWholeFile(const std::string &path, char *buffer, size_t size) override {
+        const PlatformStatus tooLarge = PlatformStatus::Failed(PlatformError::InvalidArgument, ERROR_FILE_TOO_LARGE);
+        if (buffer == nullptr || size == 0) return PlatformStatus::Failed(PlatformError::InvalidArgument);
         WindowsHandle file =
             CreateFileGbk(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-        if (!file.Valid() || ::GetFileType(file.Get()) != FILE_TYPE_DISK) return 0;
+        if (!file.Valid()) return StatusFromLastError();
+        if (::GetFileType(file.Get()) != FILE_TYPE_DISK)
+            return PlatformStatus::Failed(PlatformError::InvalidArgument, ERROR_INVALID_FUNCTION);
         LARGE_INTEGER length;
-        if (!::GetFileSizeEx(file.Get(), &length) || static_cast<uint64_t>(length.QuadPart) >= size) return 0;
+        if (!::GetFileSizeEx(file.Get(), &length)) return StatusFromLastError();
+        if (static_cast<uint64_t>(length.QuadPart) >= size) return tooLarge;
         std::memset(buffer, 0, size);
         // Read to the end rather than trusting the size: the file may grow under us, and the
         // caller needs at least one NUL after the text.
@@ -66,15 +71,15 @@ public:
         while (total < size) {
             DWORD n = 0;
             const DWORD want = static_cast<DWORD>(size - total > 0x10000 ? 0x10000 : size - total);
-            if (!::ReadFile(file.Get(), buffer + total, want, &n, nullptr)) return 0;
+            if (!::ReadFile(file.Get(), buffer + total, want, &n, nullptr)) return StatusFromLastError();
             if (n == 0) break;
             total += n;
         }
         if (total >= size) {
             std::memset(buffer, 0, size);
-            return 0;
+            return tooLarge;
         }
-        return 1;
+        return PlatformStatus::Ok();
     }
 
     void Pause(uint32_t ms) override { ::Sleep(ms); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/windows/WindowsDevice.h"
+#include "platform/windows/WindowsError.h"
 #include "platform/windows/WindowsTextConverter.h"
 
 namespace invoiceprint {
@@ -38,14 +39,13 @@ JobState QueryJob(HANDLE printer, DWORD job) {
     return StateOf(reinterpret_cast<const JOB_INFO_1W *>(buffer.data())->Status);
 }
 
-HANDLE OpenSpoolPrinter(const std::string &path) {
-    if (!IsSpoolDevicePath(path)) return nullptr;
+PlatformStatus OpenSpoolPrinter(const std::string &path, HANDLE *printer) {
     std::wstring name;
-    if (!GbkPathToWide(path.substr(kSpoolPrefixLength), &name)) return nullptr;
+    if (!IsSpoolDevicePath(path) || !GbkPathToWide(path.substr(kSpoolPrefixLength), &name))
+        return StatusFromWin32(ERROR_INVALID_NAME);
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    HANDLE printer = nullptr;
-    if (!::OpenPrinterW(&name[0], &printer, &defaults)) return nullptr;
-    return printer;
+    if (!::OpenPrinterW(&name[0], printer, &defaults)) return StatusFromLastError();
+    return PlatformStatus::Ok();
 }
 
 }  // namespace
@@ -54,17 +54,18 @@ bool IsSpoolDevicePath(const std::string &path) {
     return path.size() > kSpoolPrefixLength && path.compare(0, kSpoolPrefixLength, kSpoolPrefix) == 0;
 }
 
-std::unique_ptr<ByteStream> WindowsSpoolStream::Open(const std::string &path) {
-    HANDLE printer = OpenSpoolPrinter(path);
-    if (printer == nullptr) return nullptr;
-    return std::unique_ptr<ByteStream>(new WindowsSpoolStream(printer));
+PlatformStatus WindowsSpoolStream::Open(const std::string &path, std::unique_ptr<ByteStream> *stream) {
+    HANDLE printer = nullptr;
+    const PlatformStatus status = OpenSpoolPrinter(path, &printer);
+    if (status.ok()) stream->reset(new WindowsSpoolStream(printer));
+    return status;
 }
 
-bool WindowsSpoolStream::Probe(const std::string &path) {
-    HANDLE printer = OpenSpoolPrinter(path);
-    if (printer == nullptr) return false;
-    ::ClosePrinter(printer);
-    return true;
+PlatformStatus WindowsSpoolStream::Probe(const std::string &path) {
+    HANDLE printer = nullptr;
+    const PlatformStatus status = OpenSpoolPrinter(path, &printer);
+    if (status.ok()) ::ClosePrinter(printer);
+    return status;
 }
 
 WindowsSpoolStream::~WindowsSpoolStream() {
@@ -76,42 +77,53 @@ WindowsSpoolStream::~WindowsSpoolStream() {
     ::ClosePrinter(printer_);
 }
 
-bool WindowsSpoolStream::StartDocument() {
+PlatformStatus WindowsSpoolStream::StartDocument() {
     DOC_INFO_1W document{const_cast<wchar_t *>(kDocumentName), nullptr, const_cast<wchar_t *>(L"RAW")};
     const DWORD job = ::StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE *>(&document));
-    if (job == 0) return false;
+    if (job == 0) return StatusFromLastError();
     if (!::StartPagePrinter(printer_)) {
+        const PlatformStatus status = StatusFromLastError();
         ::EndDocPrinter(printer_);
-        return false;
+        return status;
     }
     job_ = job;
     failed_ = false;
     jobBytes_ = 0;
-    return true;
+    return PlatformStatus::Ok();
 }
 
-size_t WindowsSpoolStream::Write(const void *data, size_t count) {
-    if (count == 0 || data == nullptr) return 0;
-    if (job_ == 0 && !StartDocument()) return 0;
+PlatformStatus WindowsSpoolStream::Write(const void *data, size_t count, size_t *written) {
+    *written = 0;
+    if (count == 0) return PlatformStatus::Ok();
+    if (data == nullptr) return PlatformStatus::Failed(PlatformError::InvalidArgument);
+    if (job_ == 0) {
+        const PlatformStatus started = StartDocument();
+        if (!started.ok()) return started;
+    }
     const BYTE *bytes = static_cast<const BYTE *>(data);
-    size_t written = 0;
-    while (written < count) {
+    PlatformStatus status = PlatformStatus::Ok();
+    size_t taken = 0;
+    while (taken < count) {
         DWORD n = 0;
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(count - written, 1u << 30));
-        if (!::WritePrinter(printer_, const_cast<BYTE *>(bytes + written), want, &n) || n == 0) {
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(count - taken, 1u << 30));
+        if (!::WritePrinter(printer_, const_cast<BYTE *>(bytes + taken), want, &n) || n == 0) {
+            status = StatusFromLastError();
             failed_ = true;
             break;
         }
-        written += n;
+        taken += n;
     }
-    jobBytes_ += written;
-    return written;
+    jobBytes_ += taken;
+    *written = taken;
+    return status;
 }
 
-bool WindowsSpoolStream::Flush() { return !failed_; }
+PlatformStatus WindowsSpoolStream::Flush() {
+    return failed_ ? PlatformStatus::Failed(PlatformError::DeviceGone) : PlatformStatus::Ok();
+}
 
-bool WindowsSpoolStream::EndJob() {
-    if (job_ == 0) return true;
+PlatformStatus WindowsSpoolStream::EndJob() {
+    if (job_ == 0) return PlatformStatus::Ok();
     const DWORD job = job_;
     job_ = 0;
     const uint64_t deadline = MonotonicMs() + kSpoolTimeoutMs + kSpoolTimeoutPerByteMs * jobBytes_;
@@ -120,19 +132,23 @@ bool WindowsSpoolStream::EndJob() {
         ::SetJobW(printer_, job, 0, nullptr, JOB_CONTROL_DELETE);
         ::EndPagePrinter(printer_);
         ::EndDocPrinter(printer_);
-        return false;
+        return PlatformStatus::Failed(PlatformError::DeviceGone);
     }
     const bool ended = ::EndPagePrinter(printer_) && ::EndDocPrinter(printer_);
-    if (!ended) return false;
+    if (!ended) return StatusFromLastError();
+    PlatformStatus verdict = PlatformStatus::Failed(PlatformError::TimedOut);
     for (;;) {
         const JobState state = QueryJob(printer_, job);
-        if (state == JobState::Printed) return true;
-        if (state == JobState::Failed) break;
+        if (state == JobState::Printed) return PlatformStatus::Ok();
+        if (state == JobState::Failed) {
+            verdict = PlatformStatus::Failed(PlatformError::DeviceGone);
+            break;
+        }
         if (MonotonicMs() >= deadline) break;
         ::Sleep(kStatusPollMs);
     }
     ::SetJobW(printer_, job, 0, nullptr, JOB_CONTROL_DELETE);
-    return false;
+    return verdict;
 }
 
 }  // namespace invoiceprint

@@ -30,24 +30,24 @@ constexpr uint64_t kSpoolTimeoutPerByteMs = 10;
 
 class WindowsSpoolStream : public ByteStream {
 public:
-    // Opens the printer; nullptr when it is not there or cannot be opened.
-    static std::unique_ptr<ByteStream> Open(const std::string &path);
-    // Opens the printer and closes it again: true when the spooler knows it and lets us print.
-    static bool Probe(const std::string &path);
+    // Opens the printer: success and *stream, or why it is not there or cannot be opened.
+    static PlatformStatus Open(const std::string &path, std::unique_ptr<ByteStream> *stream);
+    // Opens the printer and closes it again: success when the spooler knows it and lets us print.
+    static PlatformStatus Probe(const std::string &path);
     // A document still open is ended (without waiting) and the printer closed.
     ~WindowsSpoolStream() override;
 
-    // WritePrinter, starting a document first when none is open. Bytes taken (short on failure).
-    size_t Write(const void *data, size_t count) override;
-    // The spooler holds what WritePrinter took: true while the document stands.
-    bool Flush() override;
-    // Ends the document and waits for the spooler's verdict, as the header says; true with no
-    // document open.
-    bool EndJob() override;
+    // WritePrinter, starting a document first when none is open; *written the bytes taken.
+    PlatformStatus Write(const void *data, size_t count, size_t *written) override;
+    // The spooler holds what WritePrinter took: success while the document stands.
+    PlatformStatus Flush() override;
+    // Ends the document and waits for the spooler's verdict, as the header says (TimedOut when
+    // the bound passed); success with no document open.
+    PlatformStatus EndJob() override;
 
 private:
     explicit WindowsSpoolStream(HANDLE printer) : printer_(printer) {}
-    bool StartDocument();
+    PlatformStatus StartDocument();
 
     HANDLE printer_;
     DWORD job_ = 0;             // the open document's job id, 0 when none is open

@@ -188,15 +188,16 @@ bool TakeTcpFailure(const std::string &path, PlatformStatus *status) {
     return true;
 }
 
-std::unique_ptr<ByteStream> WindowsTcpStream::Open(const std::string &path) {
+PlatformStatus WindowsTcpStream::Open(const std::string &path, std::unique_ptr<ByteStream> *stream) {
     UniqueSocket s;
-    if (!ConnectPath(path, &s).ok()) return nullptr;
-    return std::unique_ptr<ByteStream>(new WindowsTcpStream(std::move(s)));
+    const PlatformStatus status = ConnectPath(path, &s);
+    if (status.ok()) stream->reset(new WindowsTcpStream(std::move(s)));
+    return status;
 }
 
-bool WindowsTcpStream::Probe(const std::string &path) {
+PlatformStatus WindowsTcpStream::Probe(const std::string &path) {
     UniqueSocket s;
-    return ConnectPath(path, &s).ok();
+    return ConnectPath(path, &s);
 }
 
 WindowsTcpStream::~WindowsTcpStream() {
@@ -216,24 +217,40 @@ int WindowsTcpStream::PendingError() const {
     return error;
 }
 
-size_t WindowsTcpStream::Write(const void *data, size_t count) {
+PlatformStatus WindowsTcpStream::Write(const void *data, size_t count, size_t *written) {
     const uint64_t deadline = MonotonicMs() + kTcpTimeoutMs + kTcpTimeoutPerByteMs * count;
     const char *bytes = static_cast<const char *>(data);
-    size_t written = 0;
-    while (written < count) {
-        const int want = static_cast<int>(std::min<size_t>(count - written, 1u << 30));
-        const int n = ::send(socket_.Get(), bytes + written, want, 0);
+    size_t sent = 0;
+    PlatformStatus status = PlatformStatus::Ok();
+    while (sent < count) {
+        const int want = static_cast<int>(std::min<size_t>(count - sent, 1u << 30));
+        const int n = ::send(socket_.Get(), bytes + sent, want, 0);
         if (n > 0) {
-            written += static_cast<size_t>(n);
+            sent += static_cast<size_t>(n);
             continue;
         }
-        if (n == SOCKET_ERROR && ::WSAGetLastError() != WSAEWOULDBLOCK) break;  // reset, or the printer gone
-        if (RemainingMs(deadline) == 0) break;
+        if (n == SOCKET_ERROR) {
+            const int error = ::WSAGetLastError();
+            if (error != WSAEWOULDBLOCK) {  // reset, or the printer gone
+                status = StatusFromSocketError(error);
+                break;
+            }
+        }
+        if (RemainingMs(deadline) == 0) {
+            status = PlatformStatus::Failed(PlatformError::TimedOut);
+            break;
+        }
         bool failed = false;
-        if (WaitWritable(socket_.Get(), deadline, &failed) < 0 || failed) break;
+        const int ready = WaitWritable(socket_.Get(), deadline, &failed);
+        if (ready < 0 || failed) {
+            // The socket's own error stays pending for the flush that follows to find.
+            status = ready < 0 ? StatusFromSocketError(::WSAGetLastError()) : PlatformStatus::Failed(PlatformError::DeviceGone);
+            break;
+        }
     }
-    unflushed_ += written;
-    return written;
+    unflushed_ += sent;
+    *written = sent;
+    return status;
 }
 
 PlatformStatus WindowsTcpStream::Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) {
@@ -264,22 +281,26 @@ PlatformStatus WindowsTcpStream::Read(void *data, size_t count, uint32_t timeout
     }
 }
 
-bool WindowsTcpStream::Flush() {
+PlatformStatus WindowsTcpStream::Flush() {
     const uint64_t deadline = MonotonicMs() + kTcpTimeoutMs + kTcpTimeoutPerByteMs * unflushed_;
     DWORD pollMs = kFlushFirstPollMs;
     for (;;) {
         // A reset sets the socket's error; a connection the printer closed reads as its end.
-        if (PendingError() != 0) return false;
+        if (const int error = PendingError(); error != 0) return StatusFromSocketError(error);
         char peek;
         const int n = ::recv(socket_.Get(), &peek, 1, MSG_PEEK);
-        if (n == 0 || (n == SOCKET_ERROR && ::WSAGetLastError() != WSAEWOULDBLOCK)) return false;
+        if (n == 0) return PlatformStatus::Failed(PlatformError::DeviceGone);
+        if (n == SOCKET_ERROR) {
+            const int error = ::WSAGetLastError();
+            if (error != WSAEWOULDBLOCK) return StatusFromSocketError(error);
+        }
         uint64_t inFlight = 0;
         if (!BytesInFlight(socket_.Get(), &inFlight) || inFlight == 0) {
             unflushed_ = 0;
-            return true;
+            return PlatformStatus::Ok();
         }
         const DWORD left = RemainingMs(deadline);
-        if (left == 0) return false;
+        if (left == 0) return PlatformStatus::Failed(PlatformError::TimedOut);
         ::Sleep(std::min(pollMs, left));
         pollMs = std::min(pollMs * 2, kFlushLongestPollMs);
     }

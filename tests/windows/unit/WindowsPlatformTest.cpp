@@ -19,6 +19,12 @@
 namespace invoiceprint {
 namespace {
 
+// The stream path opens to, or null when the open fails.
+std::unique_ptr<ByteStream> Opened(Env *env, const std::string &path) {
+    std::unique_ptr<ByteStream> stream;
+    return env->OpenStream(path, &stream).ok() ? std::move(stream) : nullptr;
+}
+
 using jobfixtures::ReadFile;
 using jobfixtures::TempDir;
 
@@ -131,19 +137,27 @@ TEST(WindowsEnvTest, StreamIsHeldUnsharedAndEmptiedOnlyOnceHeld) {
     TempDir dir;
     const std::string path = dir.Write("capture.prn", "old bytes");
     Env *env = Env::Default();
-    ASSERT_TRUE(env->ProbeDevice(path));
-    auto stream = env->OpenStream(path);
+    ASSERT_TRUE(env->ProbeDevice(path).ok());
+    std::unique_ptr<ByteStream> stream;
+    ASSERT_TRUE(env->OpenStream(path, &stream).ok());
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(ReadFile(path), "");
-    EXPECT_FALSE(env->ProbeDevice(path));
-    EXPECT_EQ(env->OpenStream(path), nullptr);
-    EXPECT_EQ(stream->Write("\x1B\x40", 2), 2u);
-    EXPECT_TRUE(stream->Flush());
-    EXPECT_EQ(stream->Write("\r\n", 2), 2u);
-    EXPECT_TRUE(stream->Flush());
+    EXPECT_EQ(env->ProbeDevice(path).error, PlatformError::Busy);
+    std::unique_ptr<ByteStream> second;
+    const PlatformStatus held = env->OpenStream(path, &second);
+    EXPECT_EQ(held.error, PlatformError::Busy);
+    EXPECT_EQ(held.systemCode, static_cast<uint32_t>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(second, nullptr);
+    size_t written = 0;
+    EXPECT_TRUE(stream->Write("\x1B\x40", 2, &written).ok());
+    EXPECT_EQ(written, 2u);
+    EXPECT_TRUE(stream->Flush().ok());
+    EXPECT_TRUE(stream->Write("\r\n", 2, &written).ok());
+    EXPECT_EQ(written, 2u);
+    EXPECT_TRUE(stream->Flush().ok());
     stream.reset();
     EXPECT_EQ(ReadFile(path), "\x1B\x40\r\n");
-    EXPECT_FALSE(env->ProbeDevice(dir.File("missing.prn")));
+    EXPECT_EQ(env->ProbeDevice(dir.File("missing.prn")).error, PlatformError::NotFound);
 }
 
 // A file on a disk takes a job at once; a character device (NUL, as COM and LPT are) and a pipe
@@ -151,11 +165,11 @@ TEST(WindowsEnvTest, StreamIsHeldUnsharedAndEmptiedOnlyOnceHeld) {
 TEST(WindowsEnvTest, OnlyAFileOnADiskIsWrittenWithoutPacing) {
     TempDir dir;
     Env *env = Env::Default();
-    auto file = env->OpenStream(dir.Write("capture.prn", ""));
+    auto file = Opened(env, dir.Write("capture.prn", ""));
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(file->NeedsPacing());
 
-    auto null = env->OpenStream("NUL");
+    auto null = Opened(env, "NUL");
     ASSERT_NE(null, nullptr);
     EXPECT_TRUE(null->NeedsPacing()) << "a character device";
 
@@ -163,7 +177,7 @@ TEST(WindowsEnvTest, OnlyAFileOnADiskIsWrittenWithoutPacing) {
     WindowsHandle server(::CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
                                             4096, 0, nullptr));
     ASSERT_TRUE(server.Valid());
-    auto pipe = env->OpenStream(name);
+    auto pipe = Opened(env, name);
     ASSERT_NE(pipe, nullptr);
     EXPECT_TRUE(pipe->NeedsPacing()) << "a pipe";
 }
@@ -183,7 +197,8 @@ TEST(WindowsEnvTest, DiagnosisSaysWhyADeviceDoesNotOpen) {
     EXPECT_EQ(env->DiagnoseDevice("LPT:tcp://[1:2:3]").reason, "bad address: 1:2:3 in brackets is not an IPv6 address");
     EXPECT_EQ(env->DiagnoseDevice("LPT:spool:ip-no-such-printer").reason,
               "no such printer: the spooler has no printer named \"ip-no-such-printer\"");
-    auto stream = env->OpenStream(path);
+    std::unique_ptr<ByteStream> stream;
+    ASSERT_TRUE(env->OpenStream(path, &stream).ok());
     ASSERT_NE(stream, nullptr);
     const DeviceDiagnosis held = env->DiagnoseDevice("LPT:" + path);
     EXPECT_FALSE(held.opens);
@@ -219,11 +234,13 @@ TEST(WindowsEnvTest, ReadsWholeFilesBelowTheLimit) {
     Env *env = Env::Default();
     char buffer[8];
     std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(env->ReadWholeFile(dir.Write("short", "abc"), buffer, sizeof buffer), 1);
+    EXPECT_TRUE(env->ReadWholeFile(dir.Write("short", "abc"), buffer, sizeof buffer).ok());
     EXPECT_EQ(std::string(buffer, 4), std::string("abc\0", 4));
-    EXPECT_EQ(env->ReadWholeFile(dir.Write("exact", "12345678"), buffer, sizeof buffer), 0);
-    EXPECT_EQ(env->ReadWholeFile(dir.File("missing"), buffer, sizeof buffer), 0);
-    EXPECT_EQ(env->ReadWholeFile(dir.path(), buffer, sizeof buffer), 0);
+    EXPECT_EQ(env->ReadWholeFile(dir.Write("exact", "12345678"), buffer, sizeof buffer).error,
+              PlatformError::InvalidArgument);
+    EXPECT_EQ(env->ReadWholeFile(dir.File("missing"), buffer, sizeof buffer).error, PlatformError::NotFound);
+    EXPECT_FALSE(env->ReadWholeFile(dir.path(), buffer, sizeof buffer).ok());
+    EXPECT_EQ(env->ReadWholeFile(dir.Write("any", "a"), nullptr, sizeof buffer).error, PlatformError::InvalidArgument);
 }
 
 TEST(WindowsEnvTest, ErrorTextsComeFromTheSystem) {
@@ -278,8 +295,10 @@ TEST(WindowsSpoolTest, SpoolerPathsAndAPrinterThatIsNotThere) {
     EXPECT_FALSE(IsSpoolDevicePath("C:\\spool:P"));
     EXPECT_EQ(ResolveDeviceName("LPT:spool:P").path, "spool:P");
     Env *env = Env::Default();
-    EXPECT_FALSE(env->ProbeDevice("spool:no such printer"));
-    EXPECT_EQ(env->OpenStream("spool:no such printer"), nullptr);
+    EXPECT_FALSE(env->ProbeDevice("spool:no such printer").ok());
+    std::unique_ptr<ByteStream> stream;
+    EXPECT_FALSE(env->OpenStream("spool:no such printer", &stream).ok());
+    EXPECT_EQ(stream, nullptr);
 }
 
 }  // namespace
