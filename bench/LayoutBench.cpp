@@ -50,14 +50,14 @@ void BM_ComposeInvoicePage(benchmark::State &state) {
     LoadOrSkip(state, bench::LongRollTemplate());
     const bench::BenchInvoice invoice(static_cast<int>(state.range(0)));
     std::vector<uint8_t> page(kPageBufferSize);
-    int composed = 0;
+    PageLayout composed;
     for (auto _ : state) {
         std::memset(page.data(), 0, page.size());
         composed = ComposeInvoicePage(TheTemplate(), invoice.record(), page.data(), kPageBufferSize, 1);
         benchmark::DoNotOptimize(composed);
     }
-    if (composed < 0) state.SkipWithError("layout failed");
-    state.counters["page_bytes"] = composed;
+    if (!composed.ok()) state.SkipWithError("layout failed");
+    state.counters["page_bytes"] = composed.length;
 }
 BENCHMARK(BM_ComposeInvoicePage)->Arg(1)->Arg(20)->Arg(100);
 
@@ -66,8 +66,9 @@ void BM_CompactPageLines(benchmark::State &state) {
     LoadOrSkip(state, bench::LongRollTemplate());
     const bench::BenchInvoice invoice(100);
     std::vector<uint8_t> composed(kPageBufferSize), page(kPageBufferSize);
-    const int length = ComposeInvoicePage(TheTemplate(), invoice.record(), composed.data(), kPageBufferSize, 1);
-    if (length < 0) state.SkipWithError("layout failed");
+    const PageLayout laid = ComposeInvoicePage(TheTemplate(), invoice.record(), composed.data(), kPageBufferSize, 1);
+    if (!laid.ok()) state.SkipWithError("layout failed");
+    const int length = laid.length;
     int sent = 0;
     for (auto _ : state) {
         std::memcpy(page.data(), composed.data(), static_cast<size_t>(length));
@@ -100,12 +101,12 @@ void BM_CheckInvoice(benchmark::State &state) {
     data.InvoicesRemaining = 100;
     InvoiceCheckRecord limits;
     PackCheckRecord(limits, data);
-    int result = 0;
+    CheckResult result = CheckResult::Passed;
     for (auto _ : state) {
         result = printer.CheckInvoice(data.ItemList(), limits);
         benchmark::DoNotOptimize(result);
     }
-    if (result != (kind == 2 ? -2 : 0)) state.SkipWithError("unexpected check result");
+    if (result != (kind == 2 ? CheckResult::TooLong : CheckResult::Passed)) state.SkipWithError("unexpected check result");
     static const char *const kLabels[] = {"fixed form, six items an invoice", "roll, one invoice",
                                           "roll, the last item does not fit"};
     state.SetLabel(kLabels[kind]);
@@ -133,13 +134,13 @@ void BM_ComposeSummaryPage(benchmark::State &state) {
     SummaryRecord record;
     PackSummaryRecord(record, data);
     std::vector<uint8_t> page(kPageBufferSize);
-    int composed = 0;
+    PageLayout composed;
     for (auto _ : state) {
         std::memset(page.data(), 0, page.size());
         composed = ComposeSummaryPage(TheTemplate(), record, page.data(), kPageBufferSize);
         benchmark::DoNotOptimize(composed);
     }
-    if (composed < 0) state.SkipWithError("layout failed");
+    if (!composed.ok()) state.SkipWithError("layout failed");
 }
 BENCHMARK(BM_ComposeSummaryPage);
 

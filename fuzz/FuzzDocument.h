@@ -28,6 +28,7 @@
 #include "data/PrintRow.h"
 #include "engine/BillPrinter.h"
 #include "engine/PageCompaction.h"
+#include "layout/PageLayout.h"
 #include "support/RecordingEnv.h"
 
 namespace fuzzsupport {
@@ -110,11 +111,12 @@ inline void FillDocument(const std::string &text, invoiceprint::CPrintData &docu
 
 // A layout result must be a page length within the buffer or one of the four codes; the page
 // then compacts to no more bytes than it had, with zeros after them.
-inline void CheckLayoutAndCompact(int composed, std::vector<uint8_t> &page, int lineWidth) {
-    if (composed < 0) {
-        if (composed < -4) std::abort();
+inline void CheckLayoutAndCompact(const invoiceprint::PageLayout &layout, std::vector<uint8_t> &page, int lineWidth) {
+    if (!layout.ok()) {
+        if (layout.length != 0) std::abort();
         return;
     }
+    const int composed = layout.length;
     if (composed > static_cast<int>(page.size())) std::abort();
     const int sent = invoiceprint::CompactPageLines(page.data(), composed, lineWidth);
     if (sent < 0 || sent > composed) std::abort();

@@ -30,7 +30,7 @@ void ComposeCopies(const CPrintData &document) {
     for (uint8_t copyKind : {1, 3, 2}) {
         record.CopyKind = copyKind;
         std::vector<uint8_t> page(kPageBufferSize, 0);
-        const int composed = ComposeInvoicePage(TheTemplate(), record, page.data(), kPageBufferSize, 1);
+        const PageLayout composed = ComposeInvoicePage(TheTemplate(), record, page.data(), kPageBufferSize, 1);
         fuzzsupport::CheckLayoutAndCompact(composed, page, TheTemplate().invoice.lineWidth);
     }
 }
@@ -41,8 +41,8 @@ void Check(const CPrintData &document, CBillPrinter &printer) {
     InvoiceCheckRecord limits;
     PackCheckRecord(limits, data);
     const CheckItemList list = data.ItemList();
-    const int result = printer.CheckInvoice(list, limits);
-    if (result > 0 || result < -7) std::abort();
+    const int result = static_cast<int>(printer.CheckInvoice(list, limits));
+    if (result > 0 || result < static_cast<int>(CheckResult::NoInvoices)) std::abort();
     const CheckItem *table = CheckItemTable();
     for (int i = list.Count; i < kMaxItems; ++i) {
         if (table[i].EndsInvoice != 0) std::abort();

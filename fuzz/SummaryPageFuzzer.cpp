@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         SummaryRecord record;
         PackSummaryRecord(record, summary);
         std::vector<uint8_t> page(kPageBufferSize, 0);
-        const int composed = ComposeSummaryPage(TheTemplate(), record, page.data(), kPageBufferSize);
+        const PageLayout composed = ComposeSummaryPage(TheTemplate(), record, page.data(), kPageBufferSize);
         fuzzsupport::CheckLayoutAndCompact(composed, page, TheTemplate().invoice.lineWidth);
     });
     return 0;

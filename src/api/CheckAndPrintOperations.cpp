@@ -20,10 +20,8 @@ namespace invoiceprint {
 
 namespace {
 
-constexpr int kCheckGeneralError = -6;
-
 struct CheckOutcome {
-    int result = kCheckGeneralError;
+    CheckResult result = CheckResult::General;
     bool isRefund = false;
 };
 
@@ -55,13 +53,14 @@ struct CheckError {
 
 CheckError ErrorFor(const CheckOutcome &outcome) {
     switch (outcome.result) {
-        case -1: return {1, gbk::kErrNoTemplate};
-        case -2: return {2, gbk::kErrVariableTooLong};
-        case -3: return {3, gbk::kErrItemCount};
-        case -4: return {4, gbk::kErrSingleLimit};
-        case -5: return {5, outcome.isRefund ? gbk::kErrCumulativeRefund : gbk::kErrCumulativeIssue};
-        case -6: return {6, gbk::kErrGeneral};
-        case -7: return {7, gbk::kErrNoInvoices};
+        case CheckResult::NoTemplate: return {1, gbk::kErrNoTemplate};
+        case CheckResult::TooLong: return {2, gbk::kErrVariableTooLong};
+        case CheckResult::ItemCount: return {3, gbk::kErrItemCount};
+        case CheckResult::SingleLimit: return {4, gbk::kErrSingleLimit};
+        case CheckResult::CumulativeLimit:
+            return {5, outcome.isRefund ? gbk::kErrCumulativeRefund : gbk::kErrCumulativeIssue};
+        case CheckResult::General: return {6, gbk::kErrGeneral};
+        case CheckResult::NoInvoices: return {7, gbk::kErrNoInvoices};
         default: return {0, nullptr};
     }
 }
@@ -73,7 +72,7 @@ int CInvoicePrint::CheckInvoice(IPrintData *document) {
         // Running out of memory half way is a general error, like any other failure to check.
         const CheckOutcome outcome = GuardHostCall(CheckOutcome{}, [&] { return RunCheck(*engine, document); });
         SetError(0, nullptr);
-        if (outcome.result == 0) return 1;
+        if (outcome.result == CheckResult::Passed) return 1;
         const CheckError error = ErrorFor(outcome);
         if (error.code != 0) SetError(error.code, error.text);
         return 0;

@@ -73,15 +73,15 @@ bool LongestTrialDecides(const InvoiceTemplate &invoice, uint32_t detailStartRow
 
 }  // namespace
 
-int CheckInvoiceItems(const PrintTemplate &loaded, const CheckItemList &list, const InvoiceCheckRecord &limits,
-                      uint8_t *scratch) {
+CheckResult CheckInvoiceItems(const PrintTemplate &loaded, const CheckItemList &list, const InvoiceCheckRecord &limits,
+                              uint8_t *scratch) {
     const InvoiceTemplate &invoice = loaded.invoice;
     const bool variable = invoice.invoiceType != 0;
     const uint32_t maxLines = static_cast<uint32_t>(invoice.details.maxLines);
     const int count = list.Count;
-    if (variable && static_cast<uint32_t>(count) > maxLines) return -2;
-    if (count <= 0 || count > kMaxCheckItems) return -3;
-    if (list.Items == nullptr) return -6;
+    if (variable && static_cast<uint32_t>(count) > maxLines) return CheckResult::TooLong;
+    if (count <= 0 || count > kMaxCheckItems) return CheckResult::ItemCount;
+    if (list.Items == nullptr) return CheckResult::General;
 
     try {
         TrialInvoice trial(count);
@@ -117,7 +117,7 @@ int CheckInvoiceItems(const PrintTemplate &loaded, const CheckItemList &list, co
             auto prefixFits = [&](int n) {
                 prefix.Restart();
                 for (int j = 0; j < n; ++j) prefix.Add(items[j].Item);
-                return layOut(prefix) >= 0;
+                return layOut(prefix).ok();
             };
             if (prefixFits(count)) {
                 fitsThrough = count;
@@ -136,35 +136,35 @@ int CheckInvoiceItems(const PrintTemplate &loaded, const CheckItemList &list, co
             const InvoiceItem item = items[i].Item;
             const uint32_t amount = static_cast<uint32_t>(item.AmountFen);
             trial.Add(item);
-            if (amount > singleLimit) return -4;
+            if (amount > singleLimit) return CheckResult::SingleLimit;
 
             invoiceTotal += amount;
             if (i > countedThrough) {
                 checkTotal += amount;
                 countedThrough = i;
             }
-            if (checkTotal > allowance) return -5;
+            if (checkTotal > allowance) return CheckResult::CumulativeLimit;
 
-            const int laidOut = trial.Count() <= fitsThrough ? 0 : layOut(trial);
+            const PageLayout laidOut = trial.Count() <= fitsThrough ? PageLayout::Laid(0) : layOut(trial);
             const bool last = i == count - 1;
-            if (laidOut < 0) {
-                if (laidOut != -2) return -6;
-                if (variable) return -2;
-                if (++invoicesUsed > invoicesRemaining) return -7;
+            if (!laidOut.ok()) {
+                if (laidOut.failure != LayoutFailure::DetailSpace) return CheckResult::General;
+                if (variable) return CheckResult::TooLong;
+                if (++invoicesUsed > invoicesRemaining) return CheckResult::NoInvoices;
                 // Not even an empty invoice holds this item.
-                if (trial.Count() == 1) return -7;
+                if (trial.Count() == 1) return CheckResult::NoInvoices;
                 items[i - 1].EndsInvoice = 1;
                 startNewInvoice();
                 continue;  // item i again, on the new invoice
             }
             if (invoiceTotal > singleLimit) {
-                if (variable) return -5;
-                if (++invoicesUsed > invoicesRemaining) return -7;
+                if (variable) return CheckResult::CumulativeLimit;
+                if (++invoicesUsed > invoicesRemaining) return CheckResult::NoInvoices;
                 // A lone item never exceeds the limit here (it passed the test above), so an item
                 // before it exists on this invoice.
                 if (i > 0) items[i - 1].EndsInvoice = 1;
                 startNewInvoice();
-                if (last) return 0;  // it forms the last invoice alone
+                if (last) return CheckResult::Passed;  // it forms the last invoice alone
                 continue;
             }
             if (static_cast<uint32_t>(trial.Count()) == cap) {
@@ -173,13 +173,13 @@ int CheckInvoiceItems(const PrintTemplate &loaded, const CheckItemList &list, co
                     startNewInvoice();
                     ++invoicesUsed;
                 }
-                if (invoicesUsed > invoicesRemaining) return -7;
+                if (invoicesUsed > invoicesRemaining) return CheckResult::NoInvoices;
             }
             ++i;
         }
-        return 0;
+        return CheckResult::Passed;
     } catch (const std::bad_alloc &) {
-        return -6;
+        return CheckResult::General;
     }
 }
 

@@ -100,9 +100,9 @@ public:
     JobOutcome LastJobOutcome() const { return lastJobOutcome; }
     void ForgetLastJob() { lastJobOutcome = JobOutcome::Failed; }
 
-    // The invoice check (CheckItems.cpp) on the loaded template, in the page buffer: -1 when no
-    // template is loaded, else as CheckInvoiceItems.
-    int CheckInvoice(const CheckItemList &list, const InvoiceCheckRecord &limits);
+    // The invoice check (CheckItems.cpp) on the loaded template, in the page buffer: NoTemplate
+    // when no template is loaded, else as CheckInvoiceItems.
+    CheckResult CheckInvoice(const CheckItemList &list, const InvoiceCheckRecord &limits);
 
     // The kind of the device last opened (kept after CloseDevice), and the name OpenDevice was
     // last given (kept when the open fails, cleared by CloseDevice) with the path it resolved to.

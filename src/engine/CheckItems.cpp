@@ -7,8 +7,8 @@ namespace invoiceprint {
 
 static_assert(kCheckBufferSize <= kPageBufferSize, "the trial pages fit in the page buffer");
 
-int CBillPrinter::CheckInvoice(const CheckItemList &list, const InvoiceCheckRecord &limits) {
-    if (templateLoaded == 0) return -1;
+CheckResult CBillPrinter::CheckInvoice(const CheckItemList &list, const InvoiceCheckRecord &limits) {
+    if (templateLoaded == 0) return CheckResult::NoTemplate;
     return CheckInvoiceItems(TheTemplate(), list, limits, pageBuffer.data());
 }
 

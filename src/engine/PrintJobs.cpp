@@ -20,14 +20,14 @@ constexpr int kSummaryLeadDots = 108;
 
 enum class JobKind { Invoice, Summary };
 
-// The operator's message for a failed layout; null for -1, which the layout uses when there is
-// nothing useful to tell.
-const char *LayoutFailureMessage(JobKind kind, int result) {
-    switch (result) {
-        case -1: return nullptr;
-        case -2: return kind == JobKind::Invoice ? gbk::kMsgDetailSpace : gbk::kMsgSummarySpace;
-        case -3: return gbk::kMsgTemplateError;
-        case -4: return kind == JobKind::Invoice ? gbk::kMsgInvoiceBuffer : gbk::kMsgSummaryBuffer;
+// The operator's message for a failed layout; null for a failure with nothing useful to tell.
+const char *LayoutFailureMessage(JobKind kind, LayoutFailure failure) {
+    switch (failure) {
+        case LayoutFailure::NoMessage: return nullptr;
+        case LayoutFailure::DetailSpace: return kind == JobKind::Invoice ? gbk::kMsgDetailSpace : gbk::kMsgSummarySpace;
+        case LayoutFailure::TemplateError: return gbk::kMsgTemplateError;
+        case LayoutFailure::BufferTooSmall:
+            return kind == JobKind::Invoice ? gbk::kMsgInvoiceBuffer : gbk::kMsgSummaryBuffer;
         default: return gbk::kMsgPrintFailed;
     }
 }
@@ -88,12 +88,12 @@ int CBillPrinter::SendInvoiceCopies(const InvoiceRecord &record, uint8_t copyMod
             copy.CopyKind = kCopyLater;
         }
         pageBuffer.fill(0);
-        const int composed = ComposeInvoicePage(TheTemplate(), copy, pageBuffer.data(), kPageBufferSize, 1);
-        if (composed < 0) {
-            const char *message = LayoutFailureMessage(JobKind::Invoice, composed);
+        const PageLayout composed = ComposeInvoicePage(TheTemplate(), copy, pageBuffer.data(), kPageBufferSize, 1);
+        if (!composed.ok()) {
+            const char *message = LayoutFailureMessage(JobKind::Invoice, composed.failure);
             return message != nullptr ? RefuseJob(message) : 0;
         }
-        const int length = CompactPageLines(pageBuffer.data(), ClampToBuffer(composed), LineWidth());
+        const int length = CompactPageLines(pageBuffer.data(), ClampToBuffer(composed.length), LineWidth());
         if (length <= 0) return RefuseJob(gbk::kMsgPrintFailed);
         if (!SendPage(pageBuffer.data(), length)) return RefuseJob(gbk::kMsgSendFailed);
         if (!ConfirmPage(i + 1)) return 0;
@@ -142,13 +142,13 @@ int CBillPrinter::PrintSummary(const SummaryRecord &record, int cutFirst) {
 int CBillPrinter::SummaryJob(const SummaryRecord &record, int cutFirst) {
     if (!SendJobPreamble()) return RefuseJob(gbk::kMsgSendFailed);
     pageBuffer.fill(0);
-    const int composed = ComposeSummaryPage(TheTemplate(), record, pageBuffer.data(), kPageBufferSize);
-    if (composed < 0) {
-        const char *message = LayoutFailureMessage(JobKind::Summary, composed);
+    const PageLayout composed = ComposeSummaryPage(TheTemplate(), record, pageBuffer.data(), kPageBufferSize);
+    if (!composed.ok()) {
+        const char *message = LayoutFailureMessage(JobKind::Summary, composed.failure);
         return message != nullptr ? RefuseJob(message) : 0;
     }
     // An empty report still goes out: the paper is cut and fed to the tear line.
-    const int length = CompactPageLines(pageBuffer.data(), ClampToBuffer(composed), LineWidth());
+    const int length = CompactPageLines(pageBuffer.data(), ClampToBuffer(composed.length), LineWidth());
     if (cutFirst != 0 && !FeedAndCut()) return RefuseJob(gbk::kMsgSendFailed);
     if (!SendPage(pageBuffer.data(), length)) return RefuseJob(gbk::kMsgSendFailed);
     return ConfirmPage(0);

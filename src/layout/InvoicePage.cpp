@@ -32,29 +32,30 @@ ElementPosition PositionAfter(const PrintTemplate &config, int kind) {
 
 }  // namespace
 
-int ComposeInvoicePage(const PrintTemplate &config, const InvoiceRecord &record, uint8_t *buffer, int length, uint8_t insertCommands) {
+PageLayout ComposeInvoicePage(const PrintTemplate &config, const InvoiceRecord &record, uint8_t *buffer, int length,
+                              uint8_t insertCommands) {
     PageRows rows;
     int rowCount = 0, usedLength = 0;
     int prepared = InitPageBuffer(config, buffer, length, rows, rowCount, usedLength);
-    if (prepared < 0 || rowCount == 0 || prepared != usedLength) return kResultBufferTooSmall;
+    if (prepared < 0 || rowCount == 0 || prepared != usedLength) return PageLayout::Failed(LayoutFailure::BufferTooSmall);
 
     LayoutState state;
     ElementPosition position{0, 0};
     for (int kind; (kind = FindNextElement(config, position, TemplateInvoice)) != 0;) {
         int r = LayoutInvoiceElement(config, rows, rowCount, state, kind, record);
-        if (r < 0) return r;
+        if (r < 0) return PageLayout::Failed(LayoutFailureOf(r));
         position = PositionAfter(config, kind);
     }
     const InvoiceTemplate &invoice = config.invoice;
     if (insertCommands == 1 && invoice.invoiceType == 0) {
         int r = InsertCommandLines(config, rows, rowCount, state);
-        if (r != 0) return r;
+        if (r != 0) return PageLayout::Failed(LayoutFailureOf(r));
     }
     const int stride = RowStride(config);
     const int used = stride * state.linesUsed;
     InsertLineBreaks(config, buffer, used + 1);
     std::memset(buffer + used, '\0', static_cast<size_t>(rowCount * stride - used));
-    return used + 1;
+    return PageLayout::Laid(used + 1);
 }
 
 }  // namespace invoiceprint

@@ -12,6 +12,15 @@ TextRow PageRows::Row(int rowNumber) const {
     return TextRow{base_ + static_cast<size_t>(rowNumber - 1) * (static_cast<size_t>(width_) + 2), width_};
 }
 
+LayoutFailure LayoutFailureOf(int code) {
+    switch (code) {
+    case kResultDetailSpace: return LayoutFailure::DetailSpace;
+    case kResultTemplateError: return LayoutFailure::TemplateError;
+    case kResultBufferTooSmall: return LayoutFailure::BufferTooSmall;
+    default: return LayoutFailure::NoMessage;
+    }
+}
+
 int RowStride(const PrintTemplate &config) { return std::max(config.invoice.lineWidth, 0) + 2; }
 
 int InitPageBuffer(const PrintTemplate &config, uint8_t *buffer, int length, PageRows &rows, int &rowCount, int &usedLength) {

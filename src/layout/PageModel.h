@@ -7,22 +7,27 @@
 // the template, the record and the buffer, and never read the process-wide configuration.
 //
 // Row numbers are 1-based. Result codes of every operation here and of the element layouts built
-// on it: 0 or a count on success; -1 failure without message; -2 detail rows exhausted; -3
-// template configuration error; -4 page buffer too small.
+// on it: 0 or a count on success, else one of the kResult codes below, the values of the page's
+// LayoutFailure (PageLayout.h).
 #ifndef INVOICEPRINT_LAYOUT_PAGEMODEL_H
 #define INVOICEPRINT_LAYOUT_PAGEMODEL_H
 
 #include <cstdint>
 
+#include "layout/PageLayout.h"
 #include "layout/TextOps.h"
 #include "template/PrintTemplate.h"
 
 namespace invoiceprint {
 
-constexpr int kResultNoMessage = -1;
-constexpr int kResultDetailSpace = -2;
-constexpr int kResultTemplateError = -3;
-constexpr int kResultBufferTooSmall = -4;
+constexpr int kResultNoMessage = static_cast<int>(LayoutFailure::NoMessage);
+constexpr int kResultDetailSpace = static_cast<int>(LayoutFailure::DetailSpace);
+constexpr int kResultTemplateError = static_cast<int>(LayoutFailure::TemplateError);
+constexpr int kResultBufferTooSmall = static_cast<int>(LayoutFailure::BufferTooSmall);
+
+// The page's result for a failed operation's code (one of the four above; any other negative code
+// is a failure without message).
+LayoutFailure LayoutFailureOf(int code);
 
 enum ElementKind : int {
     ElementTitle = 1,

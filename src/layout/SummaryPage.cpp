@@ -7,7 +7,7 @@
 
 namespace invoiceprint {
 
-int ComposeSummaryPage(const PrintTemplate &config, const SummaryRecord &record, uint8_t *buffer, int length) {
+PageLayout ComposeSummaryPage(const PrintTemplate &config, const SummaryRecord &record, uint8_t *buffer, int length) {
     const int templateKind = record.SummaryKind == 0 ? TemplateSummary1 : TemplateSummary2;
     const SummaryTemplate &layout = SummaryLayoutFor(config, record);
 
@@ -15,7 +15,7 @@ int ComposeSummaryPage(const PrintTemplate &config, const SummaryRecord &record,
     int rowCount = 0;
     int usedLength = 0;
     const int prepared = InitPageBuffer(config, buffer, length, rows, rowCount, usedLength);
-    if (prepared < 0 || rowCount == 0 || prepared != usedLength) return kResultBufferTooSmall;
+    if (prepared < 0 || rowCount == 0 || prepared != usedLength) return PageLayout::Failed(LayoutFailure::BufferTooSmall);
 
     LayoutState state;
     ElementPosition position;
@@ -28,12 +28,12 @@ int ComposeSummaryPage(const PrintTemplate &config, const SummaryRecord &record,
         position.col = e.col;
         position.row = e.row;
     }
-    if (result < 0) return result;
+    if (result < 0) return PageLayout::Failed(LayoutFailureOf(result));
 
     const int used = RowStride(config) * state.linesUsed;
     InsertLineBreaks(config, buffer, used + 1);
     std::memset(buffer + used, 0, static_cast<size_t>(usedLength - 1 - used));
-    return used + 1;
+    return PageLayout::Laid(used + 1);
 }
 
 }  // namespace invoiceprint

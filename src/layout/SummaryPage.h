@@ -6,14 +6,15 @@
 #include <cstdint>
 
 #include "data/Records.h"
+#include "layout/PageLayout.h"
 #include "template/PrintTemplate.h"
 
 namespace invoiceprint {
 
 // Lays out record with config's summaryLayout1 (SummaryKind 0) or summaryLayout2 into buffer (length
-// bytes, cleared by the caller). Returns the page length including the terminating NUL, or -1,
-// -2, -3, -4 as the invoice page does. Never writes outside [buffer, buffer + length).
-int ComposeSummaryPage(const PrintTemplate &config, const SummaryRecord &record, uint8_t *buffer, int length);
+// bytes, cleared by the caller). The page length including the terminating NUL, or the failure
+// as the invoice page gives it. Never writes outside [buffer, buffer + length).
+PageLayout ComposeSummaryPage(const PrintTemplate &config, const SummaryRecord &record, uint8_t *buffer, int length);
 
 }  // namespace invoiceprint
 

@@ -48,13 +48,15 @@ protected:
         }
     }
 
+    // The result's value: 0 passed, else the host's error code negated (CheckResult).
     int Check(const Limits &l) {
         InvoiceCheckRecord record{};
         record.SingleInvoiceLimitFen = l.single;
         record.CumulativeLimitFen = l.cumulative;
         record.CumulativeIssuedFen = l.issued;
         record.InvoicesRemaining = l.remaining;
-        return printer.CheckInvoice(CheckItemList{static_cast<int32_t>(items.size()), items.data()}, record);
+        return static_cast<int>(
+            printer.CheckInvoice(CheckItemList{static_cast<int32_t>(items.size()), items.data()}, record));
     }
 
     // Positions of the items that close an invoice.

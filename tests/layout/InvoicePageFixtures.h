@@ -126,7 +126,7 @@ inline std::string ShowPage(const std::string &page) {
 
 // A composed page and the row texts in it.
 struct ComposedPage {
-    int result = 0;
+    int result = 0;  // the page's length, or its LayoutFailure's value
     std::string bytes;  // the buffer up to the result's NUL
     int lineWidth = 0;
     int Rows() const { return static_cast<int>(bytes.size()) / (lineWidth + 2); }

@@ -33,7 +33,9 @@ std::string Compose(const std::string &templateFile, InvoiceFixture &invoice, ui
     std::string text = test::ReadWholeFile(std::string(IP_SOURCE_DIR) + "/examples/" + templateFile);
     EXPECT_EQ(LoadTemplateText(text.data(), static_cast<int>(text.size())), 0) << templateFile;
     std::vector<uint8_t> buffer(18432, 0);
-    *result = ComposeInvoicePage(TheTemplate(), invoice.Record(), buffer.data(), static_cast<int>(buffer.size()), insertCommands);
+    const PageLayout composed =
+        ComposeInvoicePage(TheTemplate(), invoice.Record(), buffer.data(), static_cast<int>(buffer.size()), insertCommands);
+    *result = composed.ok() ? composed.length : static_cast<int>(composed.failure);
     if (*result <= 0) return std::string();
     return std::string(reinterpret_cast<const char *>(buffer.data()), static_cast<size_t>(*result - 1));
 }
@@ -106,7 +108,10 @@ TEST(InvoicePageGoldenTest, LaidOutWithTheTemplateItIsGiven) {
         InvoiceFixture invoice;
         c.fill(invoice);
         std::vector<uint8_t> buffer(18432, 0);
-        const int result = ComposeInvoicePage(*own, invoice.Record(), buffer.data(), static_cast<int>(buffer.size()), c.insertCommands);
+        const PageLayout composed =
+            ComposeInvoicePage(*own, invoice.Record(), buffer.data(), static_cast<int>(buffer.size()), c.insertCommands);
+        ASSERT_TRUE(composed.ok());
+        const int result = composed.length;
         ASSERT_GT(result, 0);
         const std::string page(reinterpret_cast<const char *>(buffer.data()), static_cast<size_t>(result - 1));
         EXPECT_EQ(page, test::ReadWholeFile(std::string(IP_TEST_DATA_DIR) + "/pages/" + c.page + ".txt"));

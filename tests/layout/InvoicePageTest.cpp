@@ -49,8 +49,9 @@ TEST_F(InvoicePageTest, PageIsLinesUsedRowsThenNul) {
     InvoiceFixture f;
     f.Typical();
     std::vector<uint8_t> buffer(4096, 0);
-    int result = ComposeInvoicePage(TheTemplate(), f.Record(), buffer.data(), 4096, 2);
-    ASSERT_EQ(result, 4 * 42 + 1);
+    const PageLayout composed = ComposeInvoicePage(TheTemplate(), f.Record(), buffer.data(), 4096, 2);
+    ASSERT_TRUE(composed.ok());
+    ASSERT_EQ(composed.length, 4 * 42 + 1);
     std::string page(reinterpret_cast<char *>(buffer.data()), 4096);
     EXPECT_EQ(page.substr(0, 42), std::string(40, ' ') + "\r\n");
     EXPECT_EQ(page.substr(42, 42), "     00001234" + std::string(27, ' ') + "\r\n");

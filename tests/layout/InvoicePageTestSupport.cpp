@@ -12,7 +12,8 @@ ComposedPage ComposeGuarded(const InvoiceRecord &record, int length, uint8_t ins
     std::fill(buffer.begin(), buffer.begin() + length, 0);
     ComposedPage page;
     page.lineWidth = TheTemplate().invoice.lineWidth;
-    page.result = ComposeInvoicePage(TheTemplate(), record, buffer.data(), length, insertCommands);
+    const PageLayout composed = ComposeInvoicePage(TheTemplate(), record, buffer.data(), length, insertCommands);
+    page.result = composed.ok() ? composed.length : static_cast<int>(composed.failure);
     for (size_t i = static_cast<size_t>(length); i < buffer.size(); ++i) {
         EXPECT_EQ(buffer[i], 0xEE) << "written past the buffer at " << i;
     }

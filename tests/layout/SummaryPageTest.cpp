@@ -44,8 +44,9 @@ protected:
     int Compose(std::vector<std::string> &rows) {
         rows.clear();
         page_.assign(4096, 0xEE);
-        const int r = ComposeSummaryPage(TheTemplate(), record, page_.data(), static_cast<int>(page_.size()));
-        if (r < 1) return r;
+        const PageLayout composed = ComposeSummaryPage(TheTemplate(), record, page_.data(), static_cast<int>(page_.size()));
+        if (!composed.ok()) return static_cast<int>(composed.failure);
+        const int r = composed.length;
         const int width = TheTemplate().invoice.lineWidth;
         const int stride = width + 2;
         for (int i = 0; i < (r - 1) / stride; ++i) {

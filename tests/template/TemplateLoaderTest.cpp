@@ -219,8 +219,8 @@ SummaryRecord SampleSummary() {
 std::string ComposeSummary() {
     constexpr int kPageSize = 18432;
     std::string page(kPageSize, '\0');
-    int n = ComposeSummaryPage(TheTemplate(), SampleSummary(), reinterpret_cast<uint8_t *>(&page[0]), kPageSize);
-    return n > 0 ? page.substr(0, static_cast<size_t>(n)) : "";
+    const PageLayout n = ComposeSummaryPage(TheTemplate(), SampleSummary(), reinterpret_cast<uint8_t *>(&page[0]), kPageSize);
+    return n.ok() && n.length > 0 ? page.substr(0, static_cast<size_t>(n.length)) : "";
 }
 
 TEST(TemplateLoader, FailedLoadLeavesWhatTheLayoutUses) {
