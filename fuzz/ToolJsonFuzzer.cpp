@@ -6,7 +6,7 @@
 #include <string>
 
 #include "documents/HostDocument.h"
-#include "cli/JsonOutput.h"
+#include "host/JsonOutput.h"
 #include "data/PrintData.h"
 
 namespace {

@@ -6,19 +6,6 @@ namespace {
 constexpr char kScheme[] = "tcp://";
 constexpr size_t kSchemeLength = sizeof kScheme - 1;
 
-bool ParsePort(const std::string &digits, uint16_t *port) {
-    // Five digits at most, so the value cannot overflow before it is tested.
-    if (digits.empty() || digits.size() > 5) return false;
-    unsigned value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (value == 0 || value > 65535) return false;
-    *port = static_cast<uint16_t>(value);
-    return true;
-}
-
 // Letters, digits, '-', '.' and '_' (found in the names shops give printers): enough for every
 // host name and IPv4 address, and nothing a resolver would read as something else.
 bool IsHostNameByte(char c) {
@@ -38,38 +25,54 @@ bool ParseTcpAddress(const std::string &path, TcpAddress *address) {
     return ParseHostAndPort(path.substr(kSchemeLength), kRawPrintPort, address);
 }
 
-bool ParseHostAndPort(const std::string &rest, uint16_t defaultPort, TcpAddress *address) {
-    TcpAddress parsed;
-    parsed.port = defaultPort;
-    std::string portText;
-    bool hasPort = false;
-    if (!rest.empty() && rest[0] == '[') {
-        const size_t close = rest.find(']');
-        if (close == std::string::npos || close == 1) return false;
-        parsed.host = rest.substr(1, close - 1);
-        parsed.bracketed = true;
-        for (char c : parsed.host) {
-            if (!IsIpv6Byte(c)) return false;
-        }
-        const std::string after = rest.substr(close + 1);
-        if (!after.empty()) {
-            if (after[0] != ':') return false;
-            portText = after.substr(1);
-            hasPort = true;
-        }
+bool SplitHostAndPort(const std::string &text, HostPortText *parts) {
+    HostPortText split;
+    std::string after;
+    if (!text.empty() && text[0] == '[') {
+        const size_t close = text.find(']');
+        if (close == std::string::npos) return false;
+        split.host = text.substr(1, close - 1);
+        split.bracketed = true;
+        after = text.substr(close + 1);
+        if (!after.empty() && after[0] != ':') return false;
     } else {
-        const size_t colon = rest.find(':');
-        parsed.host = rest.substr(0, colon);
-        if (colon != std::string::npos) {
-            portText = rest.substr(colon + 1);
-            hasPort = true;
-        }
-        if (parsed.host.empty()) return false;
-        for (char c : parsed.host) {
-            if (!IsHostNameByte(c)) return false;
-        }
+        const size_t colon = text.find(':');
+        if (colon != std::string::npos && text.find(':', colon + 1) != std::string::npos) return false;
+        split.host = text.substr(0, colon);
+        if (colon != std::string::npos) after = text.substr(colon);
     }
-    if (hasPort && !ParsePort(portText, &parsed.port)) return false;
+    if (!after.empty()) {
+        split.port = after.substr(1);
+        split.hasPort = true;
+    }
+    *parts = split;
+    return true;
+}
+
+bool ParsePortNumber(const std::string &digits, bool zeroAllowed, uint16_t *port) {
+    // Five digits at most, so the value cannot overflow before it is tested.
+    if (digits.empty() || digits.size() > 5) return false;
+    unsigned value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if ((value == 0 && !zeroAllowed) || value > 65535) return false;
+    *port = static_cast<uint16_t>(value);
+    return true;
+}
+
+bool ParseHostAndPort(const std::string &rest, uint16_t defaultPort, TcpAddress *address) {
+    HostPortText parts;
+    if (!SplitHostAndPort(rest, &parts) || parts.host.empty()) return false;
+    TcpAddress parsed;
+    parsed.host = parts.host;
+    parsed.bracketed = parts.bracketed;
+    parsed.port = defaultPort;
+    for (char c : parsed.host) {
+        if (!(parsed.bracketed ? IsIpv6Byte(c) : IsHostNameByte(c))) return false;
+    }
+    if (parts.hasPort && !ParsePortNumber(parts.port, false, &parsed.port)) return false;
     *address = parsed;
     return true;
 }

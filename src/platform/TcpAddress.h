@@ -31,6 +31,24 @@ bool ParseTcpAddress(const std::string &path, TcpAddress *address);
 // The "HOST[:PORT]" part alone, by the same rules, with defaultPort when no port is given.
 bool ParseHostAndPort(const std::string &text, uint16_t defaultPort, TcpAddress *address);
 
+// "HOST[:PORT]" or "[IPV6][:PORT]" taken apart before either part is judged: the one reading of
+// a host and port, for device names here and for the address a tool listens on.
+struct HostPortText {
+    std::string host;        // without the brackets
+    std::string port;        // what follows the colon, as written
+    bool bracketed = false;  // written as "[...]"
+    bool hasPort = false;    // a colon follows the host
+};
+
+// false for an unbalanced bracket, anything but ":PORT" after "]", or a second colon in a text
+// without brackets (a bare IPv6 address, whose colons would be ambiguous with the port). Neither
+// part is checked here: an empty host or port is the caller's to refuse.
+bool SplitHostAndPort(const std::string &text, HostPortText *parts);
+
+// A port written in decimal digits (at most five, no sign or blank) from 1, or from 0 when
+// zeroAllowed (a listener's "any free port"), to 65535.
+bool ParsePortNumber(const std::string &digits, bool zeroAllowed, uint16_t *port);
+
 // Why a network printer at path ("tcp://...") did not take the connection, in the words every
 // back end gives: a bad address when path does not parse, else from status as a back end's
 // ConnectTcp gives it (InvalidArgument, NotFound, TimedOut after timeoutMs, or the connect's own

@@ -49,5 +49,65 @@ TEST(TcpAddressTest, RefusesMalformedAddresses) {
     EXPECT_FALSE(IsTcpDevicePath("/var/tmp/tcp://x"));
 }
 
+// The one reading of HOST[:PORT] that device names and the tool's --listen share: the parts as
+// written, and what cannot be taken apart.
+TEST(TcpAddressTest, SplitsHostAndPortAsWritten) {
+    const struct {
+        const char *text;
+        bool splits;
+        const char *host;
+        const char *port;
+        bool bracketed;
+        bool hasPort;
+    } cases[] = {
+        {"127.0.0.1:0", true, "127.0.0.1", "0", false, true},
+        {"printer", true, "printer", "", false, false},
+        {"host:", true, "host", "", false, true},
+        {":80", true, "", "80", false, true},
+        {"[::1]:8080", true, "::1", "8080", true, true},
+        {"[::1]", true, "::1", "", true, false},
+        {"[::1]:", true, "::1", "", true, true},
+        {"[]:80", true, "", "80", true, true},
+        {"[::1]:80:90", true, "::1", "80:90", true, true},
+        {"::1:80", false, "", "", false, false},
+        {"a:b:c", false, "", "", false, false},
+        {"[::1", false, "", "", false, false},
+        {"[::1]80", false, "", "", false, false},
+    };
+    for (const auto &c : cases) {
+        HostPortText parts;
+        parts.host = "untouched";
+        ASSERT_EQ(SplitHostAndPort(c.text, &parts), c.splits) << c.text;
+        if (!c.splits) {
+            EXPECT_EQ(parts.host, "untouched") << c.text;
+            continue;
+        }
+        EXPECT_EQ(parts.host, c.host) << c.text;
+        EXPECT_EQ(parts.port, c.port) << c.text;
+        EXPECT_EQ(parts.bracketed, c.bracketed) << c.text;
+        EXPECT_EQ(parts.hasPort, c.hasPort) << c.text;
+    }
+}
+
+// Both ends of the port's range, with and without a listener's 0.
+TEST(TcpAddressTest, PortNumbersWithinTheirRange) {
+    const struct {
+        const char *digits;
+        bool zeroAllowed;
+        bool parses;
+        uint16_t port;
+    } cases[] = {
+        {"0", true, true, 0},          {"0", false, false, 0},      {"1", false, true, 1},
+        {"65535", false, true, 65535}, {"65536", true, false, 0},   {"00080", false, true, 80},
+        {"000080", true, false, 0},    {"+80", true, false, 0},     {" 80", true, false, 0},
+        {"-0", true, false, 0},        {"", true, false, 0},        {"8o", true, false, 0},
+    };
+    for (const auto &c : cases) {
+        uint16_t port = 7;
+        ASSERT_EQ(ParsePortNumber(c.digits, c.zeroAllowed, &port), c.parses) << c.digits << " " << c.zeroAllowed;
+        EXPECT_EQ(port, c.parses ? c.port : 7) << c.digits;
+    }
+}
+
 }  // namespace
 }  // namespace invoiceprint

@@ -29,6 +29,7 @@
 #include "documents/DocumentFindings.h"
 #include "documents/HostDocument.h"
 #include "Viewer.h"
+#include "platform/TcpAddress.h"
 #include "invoiceprint/InvoicePrintRules.h"
 
 extern char **environ;
@@ -36,42 +37,28 @@ extern char **environ;
 namespace invoiceprint {
 namespace {
 
-bool ParsePort(const std::string &text, int *port) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    *port = std::stoi(text);
-    return *port <= 65535;
-}
-
 // "HOST:PORT", "[V6]:PORT".
 bool ParseListen(const std::string &text, DesignOptions *options, std::string *error) {
-    std::string host, port;
-    if (!text.empty() && text[0] == '[') {
-        const size_t close = text.find(']');
-        if (close == std::string::npos || text.compare(close + 1, 1, ":") != 0) {
-            *error = "--listen wants HOST:PORT or [IPV6]:PORT, not \"" + text + "\"";
-            return false;
-        }
-        host = text.substr(1, close - 1);
-        port = text.substr(close + 2);
-    } else {
-        const size_t colon = text.rfind(':');
-        if (colon == std::string::npos || text.find(':') != colon) {
-            *error = "--listen wants HOST:PORT, not \"" + text + "\"";
-            return false;
-        }
-        host = text.substr(0, colon);
-        port = text.substr(colon + 1);
+    HostPortText parts;
+    if (!SplitHostAndPort(text, &parts) || !parts.hasPort) {
+        *error = !text.empty() && text[0] == '[' ? "--listen wants HOST:PORT or [IPV6]:PORT, not \"" + text + "\""
+                                                 : "--listen wants HOST:PORT, not \"" + text + "\"";
+        return false;
     }
+    const std::string &host = parts.host;
+    const std::string &port = parts.port;
     in6_addr ignored;
     const bool numeric = inet_pton(AF_INET, host.c_str(), &ignored) == 1 || inet_pton(AF_INET6, host.c_str(), &ignored) == 1;
     if (!numeric && host != "localhost") {
         *error = "--listen wants a numeric address or localhost, not \"" + host + "\"";
         return false;
     }
-    if (!ParsePort(port, &options->listenPort)) {
+    uint16_t number = 0;
+    if (!ParsePortNumber(port, true, &number)) {
         *error = "--listen wants a port from 0 to 65535, not \"" + port + "\"";
         return false;
     }
+    options->listenPort = number;
     options->listenHost = host;
     return true;
 }

@@ -1,4 +1,8 @@
-// The subcommands that drive the library: print, check, summary and the device commands.
+// The subcommands that drive the library: print, summary, check and the device commands (init,
+// test-line, feed, reverse-feed, tear-offset, probe, status). Each runs one parsed command line:
+// results go to out in UTF-8, one fact a line (or one JSON object with --json); the reason for
+// a failure goes to err as one line. Each returns kExitOk, kExitFailed, kExitUsage, kExitLibrary
+// or (print, stopped by Ctrl-C) kExitInterrupted.
 #ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_HOSTCOMMANDS_H
 #define INVOICEPRINT_TOOLS_INVOICEPRINT_HOSTCOMMANDS_H
 
@@ -8,9 +12,11 @@
 
 namespace invoiceprint {
 
-// Runs one parsed command line (not lint, not view). Results go to out in UTF-8, one fact a line;
-// the reason for a failure goes to err as one line. Returns kExitOk, kExitFailed or kExitUsage.
-int RunHostCommand(const CommandLine &line, std::ostream &out, std::ostream &err);
+int RunPrintCommand(const CommandLine &line, std::ostream &out, std::ostream &err);
+int RunSummaryCommand(const CommandLine &line, std::ostream &out, std::ostream &err);
+int RunCheckCommand(const CommandLine &line, std::ostream &out, std::ostream &err);
+// line.command names which device command.
+int RunDeviceCommand(const CommandLine &line, std::ostream &out, std::ostream &err);
 
 }  // namespace invoiceprint
 

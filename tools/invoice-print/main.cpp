@@ -52,5 +52,8 @@ int main(int argc, char **argv) {
         return kExitOk;
     }
     if (line.command == "lint") return RunTemplateLint(line.args[0], std::cout, std::cerr);
-    return RunHostCommand(line, std::cout, std::cerr);
+    if (line.command == "print") return RunPrintCommand(line, std::cout, std::cerr);
+    if (line.command == "summary") return RunSummaryCommand(line, std::cout, std::cerr);
+    if (line.command == "check") return RunCheckCommand(line, std::cout, std::cerr);
+    return RunDeviceCommand(line, std::cout, std::cerr);
 }

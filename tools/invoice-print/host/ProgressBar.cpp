@@ -1,11 +1,9 @@
-#include "cli/ProgressBar.h"
+#include "host/ProgressBar.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "engine/JobPacing.h"
@@ -36,15 +34,18 @@ int SecondsLeft(int bytesSent, int bytesTotal, int page, int pages) {
 
 }  // namespace
 
-int ExpectedPages(const std::string &templatePath, bool invoice, int copyMode) {
-    if (!invoice || copyMode == kCopySingle) return 1;
-    std::ifstream file(templatePath, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+int TemplateCopies(const std::string &templateBytes) {
     auto configuration = std::make_unique<PrintTemplate>();
-    if (text.empty() || LoadTemplateText(text.data(), static_cast<int>(text.size()), configuration.get()) != 0) {
+    if (templateBytes.empty() ||
+        LoadTemplateText(templateBytes.data(), static_cast<int>(templateBytes.size()), configuration.get()) != 0) {
         return 0;
     }
-    return InvoiceCopiesPrinted(configuration->invoice, copyMode);
+    return InvoiceCopiesPrinted(configuration->invoice, kCopyFirst);
+}
+
+int ExpectedPages(int templateCopies, bool invoice, int copyMode) {
+    if (!invoice || copyMode == kCopySingle) return 1;
+    return templateCopies;
 }
 
 std::string ProgressLine(int bytesSent, int bytesTotal, int page, int pages) {

@@ -10,10 +10,13 @@
 
 namespace invoiceprint {
 
-// The pages the job will send: the template's copies (at most 3) for an invoice, or 1 for an
-// invoice in single-copy mode (copyMode 2) and for a summary. 0 when the template cannot be read
-// (the bar then shows no count of copies).
-int ExpectedPages(const std::string &templatePath, bool invoice, int copyMode);
+// The copies an invoice of the template prints (at most 3), from the template's bytes as read;
+// 0 when they do not load (the bar then shows no count of copies).
+int TemplateCopies(const std::string &templateBytes);
+
+// The pages the job will send: the template's copies for an invoice, or 1 for an invoice in
+// single-copy mode (copyMode 2) and for a summary.
+int ExpectedPages(int templateCopies, bool invoice, int copyMode);
 
 // Starts drawing for a job of pages pages; the bar stays off when standard error is no terminal.
 void StartProgress(int pages);

@@ -1,9 +1,9 @@
-#include "cli/OperatorMessages.h"
+#include "host/OperatorMessages.h"
 
 #include <cstdio>
 #include <string>
 
-#include "cli/ProgressBar.h"
+#include "host/ProgressBar.h"
 #include "TextCodec.h"
 
 namespace invoiceprint {

@@ -1,4 +1,4 @@
-#include "cli/PrintInterrupt.h"
+#include "host/PrintInterrupt.h"
 
 #include <signal.h>
 #include <sys/stat.h>

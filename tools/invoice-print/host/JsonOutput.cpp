@@ -1,4 +1,4 @@
-#include "cli/JsonOutput.h"
+#include "host/JsonOutput.h"
 
 namespace invoiceprint {
 
