@@ -1,6 +1,6 @@
-# bash completion for invoice-print: its commands and each command's options (read from the
-# tool's own --help), templates, documents, captures and images by file name, and the printer
-# devices present on this machine.
+# bash completion for invoice-print: its commands, what each takes and each command's options
+# (read from the tool's own --help, which its table of subcommands makes), templates, documents,
+# captures and images by file name, and the printer devices present on this machine.
 
 _invoice_print_devices() {
     local d names=()
@@ -31,8 +31,11 @@ _invoice_print() {
         cword=$COMP_CWORD
     fi
 
-    local commands
-    commands="$("${words[0]}" --help 2>/dev/null | sed -n '/^commands:/,/^$/p' | awk 'NR > 1 && NF { print $1 }')"
+    # The tool's list of commands: each command's name, then what it takes (DOCUMENT.json,
+    # TEMPLATE, CAPTURE, ...), as its table of subcommands says.
+    local listing commands
+    listing="$("${words[0]}" --help 2>/dev/null | sed -n '/^commands:/,/^$/p' | awk 'NR > 1 && NF')"
+    commands="$(awk '{ print $1 }' <<<"$listing")"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case "${words[i]}" in
@@ -80,12 +83,13 @@ _invoice_print() {
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return
     fi
-    case "$command" in
-        print|check|summary)
+    # The file a command's argument names, by the kind its synopsis gives.
+    case "$(awk -v c="$command" '$1 == c { print $2 }' <<<"$listing")" in
+        *.json)
             COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur")) ;;
-        lint)
+        TEMPLATE)
             COMPREPLY=($(compgen -f -X '!*.ini' -- "$cur") $(compgen -d -- "$cur")) ;;
-        view)
+        CAPTURE)
             COMPREPLY=($(compgen -f -- "$cur")) ;;
     esac
 }

@@ -52,6 +52,7 @@ expect_has "--font --form --form-offset --form-scale" invoice-print view x.prn -
 expect "--template" invoice-print check b.json --t
 expect "b.json" invoice-print check ""
 expect "a.ini" invoice-print lint ""
+expect "a.ini" invoice-print design ""
 expect "a.ini" invoice-print print b.json --template ""
 expect "c.png" invoice-print print b.json --preview ""
 expect "COM1" invoice-print feed 3 --device COM1

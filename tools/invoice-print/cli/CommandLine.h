@@ -1,7 +1,9 @@
-// The command line of invoice-print: the subcommands, their options and their help texts.
+// The command line of invoice-print as the tool reads it: the exit statuses, the options given,
+// and the parser and help texts over the table of subcommands (Subcommands.h).
 #ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_COMMANDLINE_H
 #define INVOICEPRINT_TOOLS_INVOICEPRINT_COMMANDLINE_H
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -40,23 +42,49 @@ struct CommandLine {
     bool version = false;             // --version
 };
 
-// Parses argv after the program name. "--name VALUE" and "--name=VALUE" both work, options may
-// stand before or after the subcommand, and "--" ends the options. Returns false with a one-line
-// reason in *error for an unknown subcommand or option, an option the subcommand does not take, a
-// missing value, or the wrong number of arguments (not checked when help is asked for).
-bool ParseCommandLine(const std::vector<std::string> &argv, CommandLine *out, std::string *error);
+// One option of a subcommand: its name and its lines in the command's help.
+struct OptionHelp {
+    const char *name;
+    const char *help;
+};
+
+// One subcommand of the tool: the one place where its name, arguments, options, help and the
+// function that runs it stand. The parser reads it, --help is made from it (and the man page's
+// test and the shell completion read --help), and main runs what it names.
+struct Subcommand {
+    const char *name;
+    const char *arguments;  // synopsis of the positional arguments
+    int minArgs;
+    int maxArgs;
+    bool needsTemplate;
+    const char *summary;    // the line in the tool's list of commands
+    const char *intro;      // the command's help before its options
+    std::vector<OptionHelp> options;  // in the order the help lists them; besides --library and --help
+    const char *notes;      // the command's help after its options
+    // Runs a command line the tool's parser has read.
+    int (*run)(const CommandLine &line, std::ostream &out, std::ostream &err);
+    // A command with options of its own (design, view, serve): it is given the arguments after
+    // its name as they stand, and usage is its help. Null for the others.
+    int (*runOwn)(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+    std::string (*usage)();
+};
+
+// The entry of commands named name; null for none.
+const Subcommand *FindSubcommand(const std::vector<Subcommand> &commands, const std::string &name);
+
+// Parses argv after the program name against commands. "--name VALUE" and "--name=VALUE" both
+// work, options may stand before or after the subcommand, and "--" ends the options. Returns
+// false with a one-line reason in *error for an unknown subcommand or option, an option the
+// subcommand does not take, a missing value, or the wrong number of arguments (not checked when
+// help is asked for).
+bool ParseCommandLine(const std::vector<Subcommand> &commands, const std::vector<std::string> &argv,
+                      CommandLine *out, std::string *error);
 
 // "invoice-print 1.1.0".
 std::string VersionText();
 
-// The help of the tool (command empty) or of one subcommand.
-std::string UsageText(const std::string &command);
-
-// True when name is one of the subcommands.
-bool IsCommandName(const std::string &name);
-
-// True when the subcommand needs --template.
-bool CommandNeedsTemplate(const std::string &command);
+// The help of the tool (command empty) or of one subcommand: its own usage where it has one.
+std::string UsageText(const std::vector<Subcommand> &commands, const std::string &command);
 
 }  // namespace invoiceprint
 
