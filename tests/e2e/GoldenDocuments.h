@@ -1,4 +1,4 @@
-// The documents and the print template behind the golden captures in tests/data/captures/:
+// The documents and the print template behind the golden captures in tests/golden/captures/:
 // every host that prints them, through the shared library or the DLL, must send exactly those
 // bytes. GBK text comes from readable UTF-8 through support/GbkText.h.
 #ifndef INVOICEPRINT_TESTS_E2E_GOLDENDOCUMENTS_H

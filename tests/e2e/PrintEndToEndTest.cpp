@@ -78,7 +78,7 @@ std::vector<std::string> MessagesUtf8() {
     return out;
 }
 
-std::string GoldenPath(const std::string &name) { return std::string(IP_TEST_DATA_DIR) + "/captures/" + name; }
+std::string GoldenPath(const std::string &name) { return std::string(IP_GOLDEN_DIR) + "/captures/" + name; }
 
 // Compares a capture with its reviewed golden file. With IP_UPDATE_CAPTURES set a file capture
 // replaces the golden file instead, for review before it is committed (and the test fails).

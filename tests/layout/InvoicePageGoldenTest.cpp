@@ -1,5 +1,5 @@
 // Whole invoice pages laid out with the example templates, compared byte for byte with the
-// reviewed pages in tests/data/pages. IP_UPDATE_GOLDEN=1 rewrites the pages and fails (review each
+// reviewed pages in tests/golden/pages. IP_UPDATE_GOLDEN=1 rewrites the pages and fails (review each
 // one with iconv -f GBK -t UTF-8 before committing it).
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ TEST(InvoicePageGoldenTest, PagesMatchTheReviewedPages) {
         int result = 0;
         std::string page = Compose(c.templateFile, invoice, c.insertCommands, &result);
         ASSERT_GT(result, 0);
-        const std::string path = std::string(IP_TEST_DATA_DIR) + "/pages/" + c.page + ".txt";
+        const std::string path = std::string(IP_GOLDEN_DIR) + "/pages/" + c.page + ".txt";
         if (update) {
             testsupport::RewriteGolden("IP_UPDATE_GOLDEN", path, page);
             continue;
@@ -114,7 +114,7 @@ TEST(InvoicePageGoldenTest, LaidOutWithTheTemplateItIsGiven) {
         const int result = composed.length;
         ASSERT_GT(result, 0);
         const std::string page(reinterpret_cast<const char *>(buffer.data()), static_cast<size_t>(result - 1));
-        EXPECT_EQ(page, test::ReadWholeFile(std::string(IP_TEST_DATA_DIR) + "/pages/" + c.page + ".txt"));
+        EXPECT_EQ(page, test::ReadWholeFile(std::string(IP_GOLDEN_DIR) + "/pages/" + c.page + ".txt"));
         EXPECT_EQ(std::memcmp(before.get(), &TheTemplate(), sizeof(PrintTemplate)), 0);
     }
 }

@@ -1,5 +1,5 @@
 // Every golden capture of the end-to-end tests, the library's real output, must show as its
-// reviewed page: tests/data/views/NAME.txt holds the view of tests/data/captures/NAME.prn. A
+// reviewed page: tests/golden/views/NAME.txt holds the view of tests/golden/captures/NAME.prn. A
 // new capture needs its view written with `invoice-print view NAME.prn > NAME.txt` and read by
 // eye before it is committed.
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ViewerGoldenCapture, EveryCaptureShowsAsItsReviewedPage) {
-    const fs::path captures = fs::path(IP_TEST_DATA_DIR) / "captures";
-    const fs::path views = fs::path(IP_TEST_DATA_DIR) / "views";
+    const fs::path captures = fs::path(IP_GOLDEN_DIR) / "captures";
+    const fs::path views = fs::path(IP_GOLDEN_DIR) / "views";
     int seen = 0;
     for (const fs::directory_entry &entry : fs::directory_iterator(captures)) {
         if (entry.path().extension() != ".prn") continue;
@@ -64,7 +64,7 @@ TEST(ViewerGoldenCapture, MainCapturesHoldTheirHandWrittenCommands) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string bytes =
-            jobfixtures::ReadFile((fs::path(IP_TEST_DATA_DIR) / "captures" / (std::string(c.name) + ".prn")).string());
+            jobfixtures::ReadFile((fs::path(IP_GOLDEN_DIR) / "captures" / (std::string(c.name) + ".prn")).string());
         ASSERT_GE(bytes.size(), c.begins.size());
         EXPECT_EQ(bytes.substr(0, c.begins.size()), c.begins);
         for (const std::string &part : c.holds) EXPECT_NE(bytes.find(part), std::string::npos);
@@ -72,7 +72,7 @@ TEST(ViewerGoldenCapture, MainCapturesHoldTheirHandWrittenCommands) {
         EXPECT_EQ(bytes.substr(bytes.size() - c.ends.size()), c.ends);
     }
     // Three copies: the cut comes once, before the first, and each copy ends at the tear line.
-    const std::string three = jobfixtures::ReadFile((fs::path(IP_TEST_DATA_DIR) / "captures" / "invoice-three-copies.prn").string());
+    const std::string three = jobfixtures::ReadFile((fs::path(IP_GOLDEN_DIR) / "captures" / "invoice-three-copies.prn").string());
     size_t cuts = 0, tears = 0, titles = 0;
     for (size_t at = three.find(cutAndFeed24); at != std::string::npos; at = three.find(cutAndFeed24, at + 1)) ++cuts;
     for (size_t at = three.find(feed144); at != std::string::npos; at = three.find(feed144, at + 1)) ++tears;

@@ -25,7 +25,7 @@ using jobfixtures::ReadFile;
 using jobfixtures::TempDir;
 using jobfixtures::Utf8;
 
-std::string Golden(const std::string &name) { return ReadFile(std::string(IP_TEST_DATA_DIR) + "/captures/" + name); }
+std::string Golden(const std::string &name) { return ReadFile(std::string(IP_GOLDEN_DIR) + "/captures/" + name); }
 
 struct Text {
     const char *key;

@@ -82,7 +82,7 @@ private:
     IInvoicePrint *object_;
 };
 
-std::string Golden(const std::string &name) { return ReadFile(std::string(IP_TEST_DATA_DIR) + "/captures/" + name); }
+std::string Golden(const std::string &name) { return ReadFile(std::string(IP_GOLDEN_DIR) + "/captures/" + name); }
 
 // "line-COM5.bin", never "COM5.bin": Windows opens the port for a name whose stem is a device's.
 std::string LineFile(const std::string &port, const char *suffix) {

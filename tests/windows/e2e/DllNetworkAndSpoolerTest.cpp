@@ -140,7 +140,7 @@ protected:
     TempDir dir;
 };
 
-std::string Golden(const std::string &name) { return ReadFile(std::string(IP_TEST_DATA_DIR) + "/captures/" + name); }
+std::string Golden(const std::string &name) { return ReadFile(std::string(IP_GOLDEN_DIR) + "/captures/" + name); }
 
 TEST_F(DllNetworkAndSpooler, NetworkPrinterOnLoopbackGetsTheGoldenInvoice) {
     LoopbackPrinter printer;
