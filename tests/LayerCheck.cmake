@@ -1,5 +1,7 @@
 # Checks the direction of every include between the folders of src/: each layer includes only
-# itself and the layers below it, and only the platform layer reaches into its back ends.
+# itself and the layers below it, and only the platform layer reaches into its back ends. The
+# folders of invoice-print (tools/invoice-print/) are held to their own order the same way; the
+# files at its top (main, the table of subcommands) may include any of them.
 #   cmake -DSOURCE_DIR=<repository> -P tests/LayerCheck.cmake
 set(layers common platform data template layout check engine api)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
@@ -31,3 +33,34 @@ if(faults)
 endif()
 list(LENGTH sources count)
 message(STATUS "${count} files of src/ include only their own layer and those below it")
+
+# invoice-print: the command line as read, the host's documents, the template checker, the
+# virtual printer, the host commands and the designer. An include of another folder (the
+# library's own, such as "platform/") is not one of the tool's.
+set(toolLayers cli documents lint serve host design)
+set(tool ${SOURCE_DIR}/tools/invoice-print)
+file(GLOB_RECURSE toolSources RELATIVE ${tool} ${tool}/*.h ${tool}/*.cpp)
+foreach(source ${toolSources})
+  if(NOT source MATCHES "/")
+    continue()  # the top of the tool
+  endif()
+  string(REGEX MATCH "^[^/]+" layer ${source})
+  list(FIND toolLayers ${layer} rank)
+  if(rank EQUAL -1)
+    string(APPEND faults "\n  tools/invoice-print/${source}: the folder ${layer}/ is in no place of the tool's order")
+    continue()
+  endif()
+  file(STRINGS ${tool}/${source} includes REGEX "^#include \"[a-z]+/")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" target ${line})
+    list(FIND toolLayers ${target} targetRank)
+    if(targetRank GREATER rank)
+      string(APPEND faults "\n  tools/invoice-print/${source}: ${line} runs up from ${layer}/ to ${target}/")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "includes against the tool's folders (${toolLayers}, lowest first):${faults}")
+endif()
+list(LENGTH toolSources count)
+message(STATUS "${count} files of tools/invoice-print/ include only their own folder and those below it")
