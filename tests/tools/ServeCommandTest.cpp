@@ -180,6 +180,29 @@ TEST(ServeCommand, SignalMidJobKeepsThePartialCapture) {
     EXPECT_NE(access((dir.path() + "/jobs/job-0001.prn.part").c_str(), F_OK), 0);
 }
 
+// Each way a --listen address can be wrong, in the words serve says it; the port is digits only.
+TEST(ServeCommand, ListenAddressRefusalsSayWhatIsWrong) {
+    TempDir dir;
+    const struct {
+        const char *address;
+        const char *says;
+    } cases[] = {
+        {"127.0.0.1", "expected HOST:PORT"},
+        {"::1:9100", "expected HOST:PORT"},
+        {"[::1]", "write an IPv6 address as [ADDRESS]:PORT"},
+        {"[::1]9100", "write an IPv6 address as [ADDRESS]:PORT"},
+        {"127.0.0.1:65536", "the port must be a number from 0 to 65535"},
+        {"127.0.0.1:+80", "the port must be a number from 0 to 65535"},
+        {"127.0.0.1:", "the port must be a number from 0 to 65535"},
+        {"printer:9100", "printer is not an IP address"},
+    };
+    for (const auto &c : cases) {
+        const ToolRun run = RunTool(dir.path(), {"serve", "--listen", c.address});
+        EXPECT_EQ(run.status, 2) << c.address;
+        EXPECT_EQ(run.err, std::string("invoice-print serve: --listen ") + c.address + ": " + c.says + "\n");
+    }
+}
+
 TEST(ServeCommand, RefusesAnAddressOtherMachinesReachUnlessAsked) {
     TempDir dir;
     for (const char *address : {"0.0.0.0:0", "[::]:0", "10.1.2.3:9100"}) {
