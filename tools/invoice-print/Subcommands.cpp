@@ -29,6 +29,17 @@ const char kForceHelp[] =
     "  --force           print also with a template that \"invoice-print lint\" rates as an error\n";
 const char kJsonResultHelp[] = "  --json            the result as one JSON object on standard output\n";
 
+// print's and summary's: --template to --preview, then rest.
+std::vector<OptionHelp> JobOptions(const std::vector<OptionHelp> &rest) {
+    std::vector<OptionHelp> options = {{"--template", kTemplateRequired},
+                                       {"--device", kDeviceHelp},
+                                       {"--capture", kCaptureHelp},
+                                       {"--confirm", kConfirmHelp},
+                                       {"--preview", kPreviewHelp}};
+    options.insert(options.end(), rest.begin(), rest.end());
+    return options;
+}
+
 int RunLint(const CommandLine &line, std::ostream &out, std::ostream &err) {
     return RunTemplateLint(line.args[0], out, err);
 }
@@ -42,11 +53,7 @@ const std::vector<Subcommand> &Subcommands() {
         {"print", "DOCUMENT.json", 1, 1, true, "print an invoice",
          "Loads the template, initialises the printer and prints the invoice in its copies.\n"
          "DOCUMENT.json \"-\" is read from standard input.\n",
-         {{"--template", kTemplateRequired},
-          {"--device", kDeviceHelp},
-          {"--capture", kCaptureHelp},
-          {"--confirm", kConfirmHelp},
-          {"--preview", kPreviewHelp},
+         JobOptions({
           {"--split",
            "  --split           check the items with the document's limits first and print one\n"
            "                    invoice for each part the check gives: consecutive invoice numbers\n"
@@ -63,7 +70,7 @@ const std::vector<Subcommand> &Subcommands() {
            "  --allow-total-mismatch\n"
            "                    print also when \"合计小写\" is not the sum of the items\n"},
           {"--force", kForceHelp},
-          {"--json", kJsonResultHelp}},
+          {"--json", kJsonResultHelp}}),
          "A document that would print a wrong tax invoice is refused with status 2 before anything\n"
          "is sent: a value in no accepted form, an invoice number, total, date, fiscal code or\n"
          "machine number that its printed field cuts, more than 100 rows, a control byte in a\n"
@@ -79,15 +86,11 @@ const std::vector<Subcommand> &Subcommands() {
         {"summary", "DOCUMENT.json", 1, 1, true, "print an invoice summary report",
          "Property SummaryKind 0 uses the template's first summary layout, any other value the second.\n"
          "DOCUMENT.json \"-\" is read from standard input.\n",
-         {{"--template", kTemplateRequired},
-          {"--device", kDeviceHelp},
-          {"--capture", kCaptureHelp},
-          {"--confirm", kConfirmHelp},
-          {"--preview", kPreviewHelp},
+         JobOptions({
           {"--allow-empty", "  --allow-empty     print also a report that counts no invoices\n"},
           {"--allow-no-date", "  --allow-no-date   print also without the period (\"开票起始时间\", \"开票终止时间\")\n"},
           {"--force", kForceHelp},
-          {"--json", kJsonResultHelp}},
+          {"--json", kJsonResultHelp}}),
          "A report with a value in no accepted form, a reversed period or range of numbers, or an\n"
          "amount without invoices is refused with status 2 before anything is sent.\n",
          RunSummaryCommand, nullptr, nullptr},
