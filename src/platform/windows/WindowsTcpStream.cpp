@@ -67,7 +67,7 @@ PlatformStatus ResolveName(const std::string &host, const std::string &service, 
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
+        hints.ai_flags = AI_NUMERICSERV;
         return ::getaddrinfo(host.c_str(), service.c_str(), &hints, list);
     };
     auto release = [](addrinfo *list) { ::freeaddrinfo(list); };
