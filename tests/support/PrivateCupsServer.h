@@ -9,6 +9,7 @@
 #define INVOICEPRINT_TESTS_SUPPORT_PRIVATECUPSSERVER_H
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -63,11 +64,11 @@ public:
                       "\nErrorLog " + dir_.File("log/error_log") + "\nAccessLog " + dir_.File("log/access_log") +
                       "\nPageLog " + dir_.File("log/page_log") +
                       "\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nSystemGroup root\n");
+        const std::string conf = dir_.File("cupsd.conf"), files = dir_.File("cups-files.conf");
         pid_ = fork();
         if (pid_ == 0) {
             setsid();
-            execl(kCupsd, kCupsd, "-f", "-c", dir_.File("cupsd.conf").c_str(), "-s",
-                  dir_.File("cups-files.conf").c_str(), static_cast<char *>(nullptr));
+            execl(kCupsd, kCupsd, "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char *>(nullptr));
             _exit(127);
         }
         if (pid_ < 0) return "fork failed";
@@ -104,14 +105,21 @@ public:
 
     // Runs one of the print system's commands against this server: its exit status.
     int Run(const std::vector<std::string> &command) const {
+        // Made before the fork, so the child allocates nothing (see StartTool).
+        const std::string server = "CUPS_SERVER=" + Socket();
+        std::vector<char *> argv;
+        for (const std::string &part : command) argv.push_back(const_cast<char *>(part.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char *> environment{const_cast<char *>(server.c_str())};
+        for (char **variable = environ; *variable != nullptr; ++variable) {
+            if (std::string(*variable).compare(0, 12, "CUPS_SERVER=") != 0) environment.push_back(*variable);
+        }
+        environment.push_back(nullptr);
         const pid_t child = fork();
         if (child == 0) {
-            setenv("CUPS_SERVER", Socket().c_str(), 1);
-            if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
-            std::vector<char *> argv;
-            for (const std::string &part : command) argv.push_back(const_cast<char *>(part.c_str()));
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
+            const int null = open("/dev/null", O_WRONLY);
+            if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(126);
+            execvpe(argv[0], argv.data(), environment.data());
             _exit(127);
         }
         int status = 0;

@@ -30,8 +30,13 @@ public:
     // fileSizeLimit, when not 0, is the largest file the process may write (RLIMIT_FSIZE), as a
     // disk that is full beyond it; the signal of that limit is ignored, so writes fail instead.
     Background(const std::string &dir, const std::vector<std::string> &args, rlim_t fileSizeLimit = 0) {
+        // The pipe is not inherited by the other tests' children, and the child allocates
+        // nothing (servers are started from several threads at once; see StartTool).
         int out[2];
-        if (pipe(out) != 0) return;
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        std::vector<char *> argv{const_cast<char *>(IP_TOOL_PATH)};
+        for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             if (chdir(dir.c_str()) != 0) _exit(127);
@@ -41,11 +46,6 @@ public:
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
             }
             dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char *> argv{const_cast<char *>(IP_TOOL_PATH)};
-            for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
-            argv.push_back(nullptr);
             execv(IP_TOOL_PATH, argv.data());
             _exit(127);
         }

@@ -43,6 +43,13 @@ struct ToolProcess {
 inline ToolProcess StartTool(const std::string &dir, const std::vector<std::string> &args,
                              const std::string &program = IP_TOOL_PATH) {
     const std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
+    // Everything the child needs is made before the fork: tests start tools from several threads
+    // at once, and a child that allocates may find the allocator's lock held by a thread that
+    // does not exist in it, and never exec.
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
@@ -53,10 +60,6 @@ inline ToolProcess StartTool(const std::string &dir, const std::vector<std::stri
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.c_str()));
-        for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
