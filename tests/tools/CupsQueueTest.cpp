@@ -40,6 +40,10 @@ std::vector<std::string> InvoiceArgs(const std::string &device) {
     return {"print", Example("invoice.json"), "--template", Example("invoice-fixed.ini"), "--device", device};
 }
 
+std::vector<std::string> InitArgs(const std::string &device) {
+    return {"init", "--template", Example("invoice-fixed.ini"), "--device", device};
+}
+
 std::vector<std::string> SummaryArgs(const std::string &device) {
     return {"summary", Example("summary.json"), "--template", Example("invoice-fixed.ini"), "--device", device};
 }
@@ -199,18 +203,43 @@ TEST_F(CupsQueueTest, QueuesThatCannotPrintFailWithTheirReason) {
         {"locked", 1, "\"locked\" on %s refused the job: not authorised"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.device);
         const std::string device = c.device[0] == 'L' ? std::string(c.device) : Queue(c.device);
-        const auto started = Clock::now();
-        const ToolRun run = RunTool(dir_.path(), InvoiceArgs(device));
-        EXPECT_EQ(run.status, c.status) << run.out << run.err;
-        EXPECT_EQ(run.out.find("printed"), std::string::npos) << run.out;
-        char reason[256];
-        std::snprintf(reason, sizeof reason, c.reason, server_->Server().c_str());
-        EXPECT_NE(run.err.find(reason), std::string::npos) << reason << "\n" << run.err;
-        EXPECT_LT(Clock::now() - started, kQueueJob);
+        // The printer's set-up on its own is a job of the queue too.
+        for (const auto &args : {InvoiceArgs(device), InitArgs(device)}) {
+            SCOPED_TRACE(std::string(c.device) + ", " + args[0]);
+            const auto started = Clock::now();
+            const ToolRun run = RunTool(dir_.path(), args);
+            EXPECT_EQ(run.status, c.status) << run.out << run.err;
+            EXPECT_EQ(run.out.find("printed"), std::string::npos) << run.out;
+            char reason[256];
+            std::snprintf(reason, sizeof reason, c.reason, server_->Server().c_str());
+            EXPECT_NE(run.err.find(reason), std::string::npos) << reason << "\n" << run.err;
+            EXPECT_LT(Clock::now() - started, kQueueJob);
+        }
     }
     EXPECT_TRUE(Captures(dir_.File("jobs")).empty());
+}
+
+// A queue that takes the printer's set-up and then refuses the invoice's own job (its quota of
+// one kilobyte is used up by the set-up) fails the print with the server's reason; the set-up
+// alone reached the printer.
+TEST_F(CupsQueueTest, AnInvoiceTheQueueRefusesAfterTheSetUpFailsWithTheReason) {
+    Background serve(dir_.path(), {"serve", "--listen", "127.0.0.1:0", "--out", "jobs"});
+    const std::string printer = serve.Device(kStart);
+    ASSERT_TRUE(server_->AddRawQueue("quota", "socket://" + printer.substr(10)));
+    ASSERT_EQ(server_->Run({"lpadmin", "-p", "quota", "-o", "job-quota-period=86400", "-o", "job-k-limit=1"}), 0);
+    const ToolRun run = RunTool(dir_.path(), InvoiceArgs(Queue("quota")));
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("printed"), std::string::npos) << run.out;
+    // One message, the queue's refusal with the server's own words after it, and the job ends
+    // there: nothing of the invoice is sent on after it.
+    const std::string lead = "invoice-print: printer message (stop): 无法把打印作业交给打印队列：the print queue \"quota\" on " +
+                             server_->Server() + " refused the job: ";
+    EXPECT_EQ(run.err.compare(0, lead.size(), lead), 0) << run.err;
+    const std::string after = run.err.substr(run.err.find('\n') + 1);
+    EXPECT_EQ(after.substr(0, after.find(';')), "invoice-print print: the invoice was not printed (see the printer message above)")
+        << run.err;
+    EXPECT_EQ(Captures(dir_.File("jobs"), 1).size(), 1u);
 }
 
 // A queue that wants a password refuses the job of a till at its terminal at once: the cashier is
