@@ -14,6 +14,7 @@
 #include "invoiceprint/invoiceprint.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <stdatomic.h>
 #include <stdio.h>
@@ -99,12 +100,17 @@ static int OpenLine(struct Line *line) {
            fcntl(line->master, F_SETFL, fcntl(line->master, F_GETFL) | O_NONBLOCK) == 0;
 }
 
-/* Everything the line holds, in a malloc'd buffer (*length bytes), and the line closed. */
+/* Everything the line holds, in a malloc'd buffer (*length bytes), and the line closed. The
+ * system hands what the slave wrote to the master a moment later, which on a loaded machine is
+ * after the job has returned: the line is read until it has been quiet for a second. */
 static char *TakeAndCloseLine(struct Line *line, size_t *length) {
     size_t size = 0, capacity = 4096;
     char *data = malloc(capacity);
     ssize_t n;
-    while (data != NULL && (n = read(line->master, data + size, capacity - size)) > 0) {
+    struct pollfd ready;
+    ready.fd = line->master;
+    ready.events = POLLIN;
+    while (data != NULL && poll(&ready, 1, 1000) > 0 && (n = read(line->master, data + size, capacity - size)) > 0) {
         size += (size_t)n;
         if (size == capacity) {
             char *grown = realloc(data, capacity * 2);
