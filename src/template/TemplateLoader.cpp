@@ -140,16 +140,32 @@ void ReadBlock(const TemplateLines &lines, int number, PrintTemplate *target) {
 // Reads the blocks into a scratch configuration as the reader hands them over, so that a
 // failure at any step leaves the configuration in force untouched: a half-replaced one would
 // print with settings that belong to no file.
+//
+// Whatever it is told it tells the observer first, so that a checker sees the very reading that
+// filled the template, in one pass.
 class TemplateFiller : public TemplateReadHandler {
 public:
     // Every field of the scratch is read or set below.
-    TemplateFiller() : scratch_(std::make_unique<PrintTemplate>()) {}
+    explicit TemplateFiller(TemplateReadHandler *observer)
+        : scratch_(std::make_unique<PrintTemplate>()), observer_(observer != nullptr ? observer : &ignored_) {}
 
-    void OnMissingMarker(int) override { failed_ = true; }
+    void OnLineEnd(int line, TemplateLineEnd end) override { observer_->OnLineEnd(line, end); }
+    void OnMissingMarker(int block) override {
+        observer_->OnMissingMarker(block);
+        failed_ = true;
+    }
     void OnBlock(const TemplateBlockSpan &block) override {
+        observer_->OnBlock(block);
         if (block.empty) failed_ = true;
     }
+    void OnLine(const TemplateLine &line) override { observer_->OnLine(line); }
+    void OnSection(int line, std::string_view name) override { observer_->OnSection(line, name); }
+    void OnKey(int line, std::string_view keyPart, std::string_view value) override {
+        observer_->OnKey(line, keyPart, value);
+    }
+    void OnTextAfterBlocks(int line) override { observer_->OnTextAfterBlocks(line); }
     void OnBlockLines(const TemplateBlockSpan &block, const TemplateLines &lines) override {
+        observer_->OnBlockLines(block, lines);
         if (failed_) return;
         ReadBlock(lines, block.number, scratch_.get());
         if (block.number == 0) {
@@ -170,6 +186,8 @@ public:
 
 private:
     std::unique_ptr<PrintTemplate> scratch_;
+    TemplateReadHandler ignored_;
+    TemplateReadHandler *observer_;
     bool failed_ = false;
     int read_ = 0;
 };
@@ -265,8 +283,8 @@ void ReadTemplateText(const char *text, int length, TemplateReadHandler *handler
     }
 }
 
-int LoadTemplateText(const char *text, int length, PrintTemplate *target) {
-    TemplateFiller filler;
+int LoadTemplateText(const char *text, int length, PrintTemplate *target, TemplateReadHandler *observer) {
+    TemplateFiller filler(observer);
     ReadTemplateText(text, length, &filler);
     std::unique_ptr<PrintTemplate> filled = filler.Take();
     if (!filled) return -1;

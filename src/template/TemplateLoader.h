@@ -36,8 +36,9 @@ void ReadTemplateText(const char *text, int length, TemplateReadHandler *handler
 // replaced as a whole only when every block has been read and the detail area's maxLines is
 // 1..250; on any failure it is left exactly as it was. Returns 0, or -1 when the text is empty,
 // a marker is missing, a block is empty or too short to be followed by its line end, a block has
-// no line end, or maxLines is out of range.
-int LoadTemplateText(const char *text, int length, PrintTemplate *target);
+// no line end, or maxLines is out of range. An observer, when given, is told every call of the
+// reading as ReadTemplateText tells it, from the same single pass.
+int LoadTemplateText(const char *text, int length, PrintTemplate *target, TemplateReadHandler *observer = nullptr);
 
 // The same into the process-wide configuration TheTemplate().
 int LoadTemplateText(const char *text, int length);

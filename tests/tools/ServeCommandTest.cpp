@@ -250,5 +250,20 @@ TEST(ServeCommand, ProgressBarOnATerminalOnly) {
     EXPECT_EQ(onFile.err, "");
 }
 
+// An invoice's bar counts its copies, which the tool takes from its one reading of the template;
+// with --force (lint's refusal off) the count is the same.
+TEST(ServeCommand, ProgressBarCountsTheTemplatesCopies) {
+    TempDir dir;
+    for (const bool force : {false, true}) {
+        std::vector<std::string> args{"print", Example("invoice.json"), "--template", Example("invoice-fixed.ini"),
+                                      "--capture", "invoice.prn"};
+        if (force) args.push_back("--force");
+        const std::string shown = RunOnTerminal(dir.path(), args);
+        EXPECT_NE(shown.find("  copy 1/3  "), std::string::npos) << shown;
+        EXPECT_NE(shown.find("  copy 3/3  "), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("  copy 4/"), std::string::npos) << shown;
+    }
+}
+
 }  // namespace
 }  // namespace invoiceprint

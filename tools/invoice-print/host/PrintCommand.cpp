@@ -1,6 +1,7 @@
 // print and summary: the document held to the rules, split into invoices on request, and sent
 // with its progress, its confirmation and the preview of the capture.
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <system_error>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "host/JsonOutput.h"
 #include "host/PrintInterrupt.h"
 #include "host/ProgressBar.h"
+#include "template/PrintTemplate.h"
 
 namespace invoiceprint {
 namespace {
@@ -48,9 +50,9 @@ void CheckPreviewPath(const std::string &path) {
 
 // A template that lint rates as an error prints badly or not at all (elements over each other, a
 // hex command that sends other bytes, an element past the form): refused unless --force.
-void RefuseLintErrors(const CommandLine &line, const TemplateFile &file) {
+void RefuseLintErrors(const CommandLine &line, const std::vector<LintFinding> &findings) {
     if (line.force) return;
-    for (const LintFinding &finding : LintTemplateText(file.bytes)) {
+    for (const LintFinding &finding : findings) {
         if (!finding.error) continue;
         Fail(kExitUsage, "the template " + line.templatePath + " has an error, nothing was printed: " +
                              line.templatePath + (finding.line > 0 ? ":" + std::to_string(finding.line) : "") + ": " +
@@ -190,8 +192,11 @@ int RunPrint(const CommandLine &line, DocumentKind kind, std::ostream &out, std:
     session.ReadTemplate();
     session.LoadLibrary();
     session.LoadTemplate();
-    RefuseLintErrors(line, session.templateFile());
-    const int templateCopies = invoice ? TemplateCopies(session.templateFile().bytes) : 0;
+    // The tool reads the template once: lint's look and the copies the bar counts come from one
+    // reading of the bytes the library loaded.
+    std::shared_ptr<const PrintTemplate> loaded;
+    RefuseLintErrors(line, LintTemplateText(session.templateFile().bytes, &loaded));
+    const int templateCopies = invoice ? TemplateCopies(loaded.get()) : 0;
     IInvoicePrint *printer = session.printer();
     RewriteThroughRules(session.rules(), kind, &document);
     Validate(session, line, kind, document, "", err);

@@ -8,7 +8,6 @@
 
 #include "engine/JobPacing.h"
 #include "template/PrintTemplate.h"
-#include "template/TemplateLoader.h"
 
 namespace invoiceprint {
 namespace {
@@ -34,13 +33,8 @@ int SecondsLeft(int bytesSent, int bytesTotal, int page, int pages) {
 
 }  // namespace
 
-int TemplateCopies(const std::string &templateBytes) {
-    auto configuration = std::make_unique<PrintTemplate>();
-    if (templateBytes.empty() ||
-        LoadTemplateText(templateBytes.data(), static_cast<int>(templateBytes.size()), configuration.get()) != 0) {
-        return 0;
-    }
-    return InvoiceCopiesPrinted(configuration->invoice, kCopyFirst);
+int TemplateCopies(const PrintTemplate *loaded) {
+    return loaded != nullptr ? InvoiceCopiesPrinted(loaded->invoice, kCopyFirst) : 0;
 }
 
 int ExpectedPages(int templateCopies, bool invoice, int copyMode) {

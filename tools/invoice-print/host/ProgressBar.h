@@ -10,9 +10,11 @@
 
 namespace invoiceprint {
 
-// The copies an invoice of the template prints (at most 3), from the template's bytes as read;
-// 0 when they do not load (the bar then shows no count of copies).
-int TemplateCopies(const std::string &templateBytes);
+struct PrintTemplate;
+
+// The copies an invoice of the loaded template prints (at most 3); 0 for none loaded (the bar
+// then shows no count of copies).
+int TemplateCopies(const PrintTemplate *loaded);
 
 // The pages the job will send: the template's copies for an invoice, or 1 for an invoice in
 // single-copy mode (copyMode 2) and for a summary.

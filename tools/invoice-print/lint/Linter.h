@@ -5,19 +5,18 @@
 #ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_LINT_LINTER_H
 #define INVOICEPRINT_TOOLS_INVOICEPRINT_LINT_LINTER_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TextCodec.h"
-#include "lint/TemplateLint.h"
+#include "lint/LintFinding.h"
 #include "lint/TemplateOutline.h"
 #include "template/PrintTemplate.h"
 #include "template/TemplateSchema.h"
 
 namespace invoiceprint {
 namespace lint {
-
-inline constexpr const char *kBlockNames[] = {"invoice block", "first summary block", "second summary block"};
 
 inline std::string Quote(const std::string &gbk) { return "\"" + Utf8(gbk) + "\""; }
 
@@ -32,7 +31,8 @@ NumberReading ReadNumber(const std::string &text);
 // Every finding for one template text: Run once per object.
 class Linter {
 public:
-    std::vector<LintFinding> Run(const std::string &text);
+    // With loaded, also the template the library loads from text (null: it does not load).
+    std::vector<LintFinding> Run(const std::string &text, std::shared_ptr<const PrintTemplate> *loaded = nullptr);
 
 private:
     struct Span {

@@ -27,9 +27,15 @@
 namespace invoiceprint {
 namespace lint {
 
-std::vector<LintFinding> Linter::Run(const std::string &text) {
-    if (!CheckEncoding(text)) return Sorted();
-    outline_ = OutlineTemplateText(text);
+std::vector<LintFinding> Linter::Run(const std::string &text, std::shared_ptr<const PrintTemplate> *out) {
+    std::shared_ptr<const PrintTemplate> loaded;
+    if (!CheckEncoding(text)) {
+        // The library reads a template in any encoding; only the checker stops here.
+        if (out != nullptr) OutlineTemplateText(text, out);
+        return Sorted();
+    }
+    // One reading gives the outline every rule looks at and the template the library loads.
+    outline_ = OutlineTemplateText(text, &loaded);
     const bool markerMissing = FindMissingMarker();
     for (const OutlineRemark &remark : outline_.remarks) {
         // The missing marker is named where it belongs instead of as the last block's.
@@ -38,11 +44,9 @@ std::vector<LintFinding> Linter::Run(const std::string &text) {
     }
     for (size_t b = 0; b < outline_.blocks.size(); ++b) CheckBlock(outline_.blocks[b], static_cast<int>(b));
 
-    auto loaded = std::make_unique<PrintTemplate>();
-    std::memset(loaded.get(), 0, sizeof(PrintTemplate));
-    const bool loads = LoadTemplateText(text.data(), static_cast<int>(text.size()), loaded.get()) == 0;
-    if (!loads && !HasError()) Add(0, true, "the library does not load this template");
-    if (loads) CheckGeometry(*loaded);
+    if (!loaded && !HasError()) Add(0, true, "the library does not load this template");
+    if (loaded) CheckGeometry(*loaded);
+    if (out != nullptr) *out = std::move(loaded);
     return Sorted();
 }
 
@@ -88,7 +92,9 @@ int Linter::LineOfSetting(int block, const std::string &section, const std::stri
 
 }  // namespace lint
 
-std::vector<LintFinding> LintTemplateText(const std::string &text) { return lint::Linter().Run(text); }
+std::vector<LintFinding> LintTemplateText(const std::string &text, std::shared_ptr<const PrintTemplate> *loaded) {
+    return lint::Linter().Run(text, loaded);
+}
 
 int LintStatus(const std::vector<LintFinding> &findings) {
     int status = 0;

@@ -5,19 +5,21 @@
 #define INVOICEPRINT_TOOLS_INVOICEPRINT_LINT_TEMPLATELINT_H
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "lint/LintFinding.h"
+
 namespace invoiceprint {
 
-struct LintFinding {
-    int line = 0;        // 1-based; 0 for the file as a whole
-    bool error = false;  // error: the template does not load, or a print fails or reads a wrong value
-    std::string text;    // UTF-8, one line
-};
+struct PrintTemplate;
 
-// Every finding for the template text (GBK bytes as read from the file), in line order.
-std::vector<LintFinding> LintTemplateText(const std::string &text);
+// Every finding for the template text (GBK bytes as read from the file), in line order. With
+// loaded, *loaded is the template as the library loads it, from the same one reading of the text,
+// or null when the library would not load it.
+std::vector<LintFinding> LintTemplateText(const std::string &text,
+                                          std::shared_ptr<const PrintTemplate> *loaded = nullptr);
 
 // 0 no findings, 1 warnings only, 2 at least one error.
 int LintStatus(const std::vector<LintFinding> &findings);

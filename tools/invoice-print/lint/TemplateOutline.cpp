@@ -1,5 +1,7 @@
 #include "lint/TemplateOutline.h"
 
+#include <cstring>
+
 #include "TextCodec.h"
 #include "common/GbkBytes.h"
 #include "template/TemplateLoader.h"
@@ -7,8 +9,6 @@
 
 namespace invoiceprint {
 namespace {
-
-const char *const kBlockNames[] = {"invoice block", "first summary block", "second summary block"};
 
 std::string Trim(std::string_view text) {
     const size_t first = text.find_first_not_of(' ');
@@ -140,9 +140,16 @@ private:
 
 }  // namespace
 
-TemplateOutline OutlineTemplateText(const std::string &text) {
+TemplateOutline OutlineTemplateText(const std::string &text, std::shared_ptr<const PrintTemplate> *loaded) {
     Outliner outliner;
-    ReadTemplateText(text.data(), static_cast<int>(text.size()), &outliner);
+    if (loaded == nullptr) {
+        ReadTemplateText(text.data(), static_cast<int>(text.size()), &outliner);
+        return outliner.Take();
+    }
+    auto target = std::make_shared<PrintTemplate>();
+    std::memset(target.get(), 0, sizeof(PrintTemplate));
+    const bool loads = LoadTemplateText(text.data(), static_cast<int>(text.size()), target.get(), &outliner) == 0;
+    *loaded = loads ? std::shared_ptr<const PrintTemplate>(std::move(target)) : nullptr;
     return outliner.Take();
 }
 

@@ -5,10 +5,16 @@
 #ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_LINT_TEMPLATEOUTLINE_H
 #define INVOICEPRINT_TOOLS_INVOICEPRINT_LINT_TEMPLATEOUTLINE_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "template/PrintTemplate.h"
+
 namespace invoiceprint {
+
+// The three blocks of a template, by their number, as the checker names them.
+inline constexpr const char *kBlockNames[] = {"invoice block", "first summary block", "second summary block"};
 
 struct OutlineKey {
     int line = 0;
@@ -44,8 +50,10 @@ struct TemplateOutline {
     std::vector<OutlineRemark> remarks;  // in the order of the text, those about line ends first
 };
 
-// Outlines GBK template text. Never fails: whatever cannot be read is a remark.
-TemplateOutline OutlineTemplateText(const std::string &text);
+// Outlines GBK template text. Never fails: whatever cannot be read is a remark. With loaded, the
+// same single reading also loads the text as the library does: *loaded is the template it gives,
+// or null when the library would not load it.
+TemplateOutline OutlineTemplateText(const std::string &text, std::shared_ptr<const PrintTemplate> *loaded = nullptr);
 
 }  // namespace invoiceprint
 
