@@ -70,64 +70,44 @@ bool ParseFormRange(const std::string &text, PaperLimits &limits) {
     return number(first, limits.firstForm) && number(last, limits.lastForm) && limits.firstForm <= limits.lastForm;
 }
 
-// Accepts "--name VALUE" and "--name=VALUE".
+// Accepts "--name VALUE" and "--name=VALUE", and exactly the options ViewHelp lists.
 bool ParseArguments(const std::vector<std::string> &args, ViewArguments &parsed, std::string &error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::string value;
-        bool hasValue = false;
-        const size_t equals = name.find('=');
-        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.erase(equals);
-            hasValue = true;
-        }
-        const auto take = [&](std::string &into) {
-            if (!hasValue) {
-                if (i + 1 >= args.size()) {
-                    error = name + " needs a value";
-                    return false;
-                }
-                value = args[++i];
-            }
-            into = value;
-            return true;
-        };
+    OptionWalker walker(args, OptionStyle::Command);
+    while (walker.Next()) {
+        const std::string &name = walker.Name();
+        const CommandOption *option = FindOption(ViewHelp().options, name);
         std::string text;
-        if (name == "--help" || name == "-h") {
-            parsed.help = true;
-        } else if (name == "--commands") {
-            parsed.commands = true;
-        } else if (name == "--png") {
-            if (!take(parsed.png)) return false;
-        } else if (name == "--form") {
-            if (!take(parsed.pngOptions.formImage)) return false;
-        } else if (name == "--font") {
-            if (!take(parsed.pngOptions.fontPath)) return false;
-        } else if (name == "--form-offset") {
-            if (!take(text)) return false;
-            if (!ParseFormOffset(text, parsed.pngOptions, error)) {
+        if (!walker.IsOption()) {
+            if (!parsed.capture.empty()) {
+                error = "one capture file only (got \"" + parsed.capture + "\" and \"" + name + "\")";
                 return false;
             }
+            parsed.capture = name;
+        } else if (name == "--help" || name == "-h") {
+            parsed.help = true;
+        } else if (option == nullptr) {
+            error = "unknown option " + name;
+            return false;
+        } else if (name == "--commands") {
+            parsed.commands = true;
+        } else if (!walker.TakeValue(&text)) {
+            error = name + " needs a value";
+            return false;
+        } else if (name == "--png") {
+            parsed.png = text;
+        } else if (name == "--form") {
+            parsed.pngOptions.formImage = text;
+        } else if (name == "--font") {
+            parsed.pngOptions.fontPath = text;
+        } else if (name == "--form-offset") {
+            if (!ParseFormOffset(text, parsed.pngOptions, error)) return false;
         } else if (name == "--forms") {
-            if (!take(text)) return false;
             if (!ParseFormRange(text, parsed.limits)) {
                 error = "--forms wants N or N-M, forms counted from 1, not \"" + text + "\"";
                 return false;
             }
             parsed.formsGiven = true;
-        } else if (name == "--form-scale") {
-            if (!take(text)) return false;
-            if (!ParseFormScale(text, parsed.pngOptions, error)) {
-                return false;
-            }
-        } else if (name.size() > 1 && name[0] == '-') {
-            error = "unknown option " + name;
-            return false;
-        } else if (parsed.capture.empty()) {
-            parsed.capture = name;
-        } else {
-            error = "one capture file only (got \"" + parsed.capture + "\" and \"" + name + "\")";
+        } else if (!ParseFormScale(text, parsed.pngOptions, error)) {  // --form-scale
             return false;
         }
     }
@@ -212,29 +192,35 @@ bool ParseFormScale(const std::string &text, PngOptions &options, std::string &e
     return true;
 }
 
-std::string ViewUsage() {
-    return "usage: invoice-print view CAPTURE [--forms N-M] [--commands] [--png FILE] [--form IMAGE]\n"
-           "                          [--form-offset X,Y] [--form-scale S] [--font FILE]\n"
-           "\n"
-           "Shows the byte stream a printer received (a capture file) as the paper it prints:\n"
-           "every form as text with a column ruler and the position of each row in motion units\n"
-           "(1/180 inch), the cut between forms and the paper-handling settings in effect.\n"
-           "Bytes the viewer does not understand are listed with their offset.\n"
-           "\n"
-           "  --forms N-M         show only forms N to M of a long capture (N alone: one form)\n"
-           "  --commands          also list every command, in words beside its bytes\n"
-           "  --png FILE          also draw the paper as a PNG, with real glyphs: a single-byte\n"
-           "                      character 10 units wide, a two-byte one 16 plus its spacing\n"
-           "  --form IMAGE        a scan (PNG) of the blank form, drawn under every form\n"
-           "  --form-offset X,Y   where the scan's top left corner lies, in motion units from\n"
-           "                      the start of the line and the top of the form (default 0,0)\n"
-           "  --form-scale S      motion units per scan pixel (default 1: a 180 dpi scan;\n"
-           "                      0.6 for 300 dpi)\n"
-           "  --font FILE         the CJK font to draw with (default: WenQuanYi Zen Hei); it must\n"
-           "                      have Chinese glyphs\n"
-           "\n"
-           "Exit status: 0 shown, 1 shown but some bytes were not understood, 2 usage or input\n"
-           "error.\n";
+const CommandHelp &ViewHelp() {
+    static const CommandHelp help = {
+        "usage: invoice-print view CAPTURE [--forms N-M] [--commands] [--png FILE] [--form IMAGE]\n"
+        "                          [--form-offset X,Y] [--form-scale S] [--font FILE]\n"
+        "\n",
+        "Shows the byte stream a printer received (a capture file) as the paper it prints:\n"
+        "every form as text with a column ruler and the position of each row in motion units\n"
+        "(1/180 inch), the cut between forms and the paper-handling settings in effect.\n"
+        "Bytes the viewer does not understand are listed with their offset.\n"
+        "\n",
+        {{"--forms", true, "  --forms N-M         show only forms N to M of a long capture (N alone: one form)\n"},
+         {"--commands", false, "  --commands          also list every command, in words beside its bytes\n"},
+         {"--png", true,
+          "  --png FILE          also draw the paper as a PNG, with real glyphs: a single-byte\n"
+          "                      character 10 units wide, a two-byte one 16 plus its spacing\n"},
+         {"--form", true, "  --form IMAGE        a scan (PNG) of the blank form, drawn under every form\n"},
+         {"--form-offset", true,
+          "  --form-offset X,Y   where the scan's top left corner lies, in motion units from\n"
+          "                      the start of the line and the top of the form (default 0,0)\n"},
+         {"--form-scale", true,
+          "  --form-scale S      motion units per scan pixel (default 1: a 180 dpi scan;\n"
+          "                      0.6 for 300 dpi)\n"},
+         {"--font", true,
+          "  --font FILE         the CJK font to draw with (default: WenQuanYi Zen Hei); it must\n"
+          "                      have Chinese glyphs\n"}},
+        "\n"
+        "Exit status: 0 shown, 1 shown but some bytes were not understood, 2 usage or input\n"
+        "error.\n"};
+    return help;
 }
 
 int RunViewCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
@@ -245,7 +231,7 @@ int RunViewCommand(const std::vector<std::string> &args, std::ostream &out, std:
         return kViewFailed;
     }
     if (parsed.help) {
-        out << ViewUsage();
+        out << HelpText(ViewHelp());
         return kViewOk;
     }
     Paper paper;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandHelp.h"
 #include "PngRenderer.h"
 
 namespace invoiceprint {
@@ -35,8 +36,9 @@ int RenderCaptureToPng(const std::string &capture, const std::string &png, const
 bool ParseFormOffset(const std::string &text, PngOptions &options, std::string &error);
 bool ParseFormScale(const std::string &text, PngOptions &options, std::string &error);
 
-// The usage text of the view command.
-std::string ViewUsage();
+// The view command's help and options: its entry in the tool's table of subcommands, and what
+// its parser accepts.
+const CommandHelp &ViewHelp();
 
 }  // namespace invoiceprint
 

@@ -1,7 +1,6 @@
 #include "cli/CommandLine.h"
 
 #include <algorithm>
-#include <cctype>
 
 #ifndef IP_VERSION
 #define IP_VERSION "unknown"
@@ -10,13 +9,23 @@
 namespace invoiceprint {
 namespace {
 
-const std::vector<std::string> kValueOptions = {"--library", "--template", "--device", "--capture",
-                                                "--preview", "--count", "--confirm"};
-const std::vector<std::string> kFlagOptions = {"--allow-empty",          "--allow-no-date", "--allow-no-fiscal-code",
-                                               "--allow-no-machine-no",  "--allow-total-mismatch",
-                                               "--split",                "--json", "--force"};
+// The options every command the tool's parser reads takes; its help lists them last.
+const std::vector<CommandOption> kSharedOptions = {
+    {"--library", true, "  --library PATH    the libinvoiceprint.so to load\n"},
+    {"--help", false, "  --help            this text\n"}};
 
-std::string *OptionField(CommandLine *line, const std::string &name) {
+// The option name among the options the tool's parser reads: the shared ones and those of every
+// command without a parser of its own. Null for none.
+const CommandOption *ToolOption(const std::vector<Subcommand> &commands, const std::string &name) {
+    const CommandOption *found = FindOption(kSharedOptions, name);
+    for (const auto &command : commands) {
+        if (found == nullptr && command.runOwn == nullptr) found = FindOption(command.help.options, name);
+    }
+    return found;
+}
+
+// Where the value of an option that takes one goes.
+std::string *ValueField(CommandLine *line, const std::string &name) {
     if (name == "--library") return &line->library;
     if (name == "--template") return &line->templatePath;
     if (name == "--device") return &line->device;
@@ -24,6 +33,17 @@ std::string *OptionField(CommandLine *line, const std::string &name) {
     if (name == "--preview") return &line->preview;
     if (name == "--confirm") return &line->confirm;
     return &line->count;
+}
+
+bool *FlagField(CommandLine *line, const std::string &name) {
+    if (name == "--allow-empty") return &line->allowEmpty;
+    if (name == "--allow-no-date") return &line->allowNoDate;
+    if (name == "--allow-no-fiscal-code") return &line->allowNoFiscalCode;
+    if (name == "--allow-no-machine-no") return &line->allowNoMachineNo;
+    if (name == "--allow-total-mismatch") return &line->allowTotalMismatch;
+    if (name == "--split") return &line->split;
+    if (name == "--json") return &line->json;
+    return &line->force;
 }
 
 }  // namespace
@@ -39,68 +59,44 @@ bool ParseCommandLine(const std::vector<Subcommand> &commands, const std::vector
                       CommandLine *out, std::string *error) {
     *out = CommandLine();
     std::vector<std::string> given;  // options seen, to test against the subcommand
-    bool optionsEnded = false;
-    for (size_t i = 0; i < argv.size(); ++i) {
-        std::string arg = argv[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-            out->help = true;
-            continue;
-        }
-        if (!optionsEnded && arg == "--version") {
-            out->version = true;
-            continue;
-        }
-        if (!optionsEnded && std::find(kFlagOptions.begin(), kFlagOptions.end(), arg) != kFlagOptions.end()) {
-            if (arg == "--allow-empty") out->allowEmpty = true;
-            if (arg == "--allow-no-date") out->allowNoDate = true;
-            if (arg == "--allow-no-fiscal-code") out->allowNoFiscalCode = true;
-            if (arg == "--allow-no-machine-no") out->allowNoMachineNo = true;
-            if (arg == "--allow-total-mismatch") out->allowTotalMismatch = true;
-            if (arg == "--split") out->split = true;
-            if (arg == "--json") out->json = true;
-            if (arg == "--force") out->force = true;
-            given.push_back(arg);
-            continue;
-        }
-        // "-3" is a number, not an option.
-        if (!optionsEnded && arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]))) {
-            std::string value;
-            bool hasValue = false;
-            const size_t equals = arg.find('=');
-            if (equals != std::string::npos) {
-                value = arg.substr(equals + 1);
-                arg.erase(equals);
-                hasValue = true;
+    OptionWalker walker(argv, OptionStyle::Tool);
+    while (walker.Next()) {
+        const std::string &name = walker.Name();
+        if (!walker.IsOption()) {
+            if (!out->command.empty()) {
+                out->args.push_back(name);
+            } else if (name == "help") {
+                out->help = true;
+                walker.TakeValue(&out->command);
+            } else {
+                out->command = name;
             }
-            if (std::find(kValueOptions.begin(), kValueOptions.end(), arg) == kValueOptions.end()) {
-                *error = "unknown option " + arg;
+            continue;
+        }
+        if (name == "--help" || name == "-h" || name == "--version") {
+            if (walker.HasInlineValue()) {
+                *error = "unknown option " + name;
                 return false;
             }
-            if (!hasValue) {
-                if (i + 1 >= argv.size()) {
-                    *error = "option " + arg + " needs a value";
-                    return false;
-                }
-                value = argv[++i];
-            }
-            *OptionField(out, arg) = value;
-            if (arg == "--device") out->deviceGiven = true;
-            given.push_back(arg);
+            (name == "--version" ? out->version : out->help) = true;
             continue;
         }
-        if (out->command.empty()) {
-            out->command = arg;
-            if (arg == "help") {
-                out->help = true;
-                out->command.clear();
-                if (i + 1 < argv.size()) out->command = argv[++i];
-            }
+        const CommandOption *option = ToolOption(commands, name);
+        // A flag given a value is no option the tool knows.
+        if (option == nullptr || (!option->takesValue && walker.HasInlineValue())) {
+            *error = "unknown option " + name;
+            return false;
+        }
+        if (!option->takesValue) {
+            *FlagField(out, name) = true;
+            given.push_back(name);
         } else {
-            out->args.push_back(arg);
+            if (!walker.TakeValue(ValueField(out, name))) {
+                *error = "option " + name + " needs a value";
+                return false;
+            }
+            if (name == "--device") out->deviceGiven = true;
+            given.push_back(name);
         }
     }
 
@@ -115,8 +111,7 @@ bool ParseCommandLine(const std::vector<Subcommand> &commands, const std::vector
         return false;
     }
     for (const std::string &option : given) {
-        if (option != "--library" && std::none_of(info->options.begin(), info->options.end(),
-                                                  [&](const OptionHelp &taken) { return option == taken.name; })) {
+        if (option != "--library" && FindOption(info->help.options, option) == nullptr) {
             *error = out->command + " does not take " + option;
             return false;
         }
@@ -157,16 +152,13 @@ std::string VersionText() { return std::string("invoice-print ") + IP_VERSION + 
 
 std::string UsageText(const std::vector<Subcommand> &commands, const std::string &command) {
     const Subcommand *info = FindSubcommand(commands, command);
-    if (info != nullptr && info->usage != nullptr) return info->usage();
     if (info != nullptr) {
-        std::string text = std::string("usage: invoice-print ") + info->name +
-                           (info->arguments[0] ? " " : "") + info->arguments + " [options]\n\n" +
-                           info->summary + ".\n" + info->intro;
-        for (const OptionHelp &option : info->options) text += option.help;
-        text += std::string(info->notes) +
-                "  --library PATH    the libinvoiceprint.so to load\n"
-                "  --help            this text\n";
-        return text;
+        const std::string synopsis = std::string("usage: invoice-print ") + info->name +
+                                     (info->arguments[0] ? " " : "") + info->arguments + " [options]\n\n" +
+                                     info->summary + ".\n";
+        // A command with a parser of its own lists every option it takes.
+        return HelpText(info->help, synopsis) +
+               (info->runOwn != nullptr ? std::string() : kSharedOptions[0].help + std::string(kSharedOptions[1].help));
     }
     std::string text =
         "usage: invoice-print COMMAND [ARGUMENTS] [options]\n\n"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "CommandHelp.h"
+
 namespace invoiceprint {
 
 // Exit statuses of every subcommand.
@@ -42,12 +44,6 @@ struct CommandLine {
     bool version = false;             // --version
 };
 
-// One option of a subcommand: its name and its lines in the command's help.
-struct OptionHelp {
-    const char *name;
-    const char *help;
-};
-
 // One subcommand of the tool: the one place where its name, arguments, options, help and the
 // function that runs it stand. The parser reads it, --help is made from it (and the man page's
 // test and the shell completion read --help), and main runs what it names.
@@ -58,22 +54,22 @@ struct Subcommand {
     int maxArgs;
     bool needsTemplate;
     const char *summary;    // the line in the tool's list of commands
-    const char *intro;      // the command's help before its options
-    std::vector<OptionHelp> options;  // in the order the help lists them; besides --library and --help
-    const char *notes;      // the command's help after its options
+    // Its help; its options in the order the help lists them, besides the tool's --library and
+    // --help for a command the tool's parser reads.
+    CommandHelp help;
     // Runs a command line the tool's parser has read.
     int (*run)(const CommandLine &line, std::ostream &out, std::ostream &err);
-    // A command with options of its own (design, view, serve): it is given the arguments after
-    // its name as they stand, and usage is its help. Null for the others.
+    // A command that reads its own options (design, view, serve) with the walker over help's
+    // options: it is given the arguments after its name as they stand. Null for the others.
     int (*runOwn)(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
-    std::string (*usage)();
 };
 
 // The entry of commands named name; null for none.
 const Subcommand *FindSubcommand(const std::vector<Subcommand> &commands, const std::string &name);
 
 // Parses argv after the program name against commands. "--name VALUE" and "--name=VALUE" both
-// work, options may stand before or after the subcommand, and "--" ends the options. Returns
+// work, options may stand before or after the subcommand, "--" ends the options, and "-3" is an
+// argument. The options are those the commands without a parser of their own list. Returns
 // false with a one-line reason in *error for an unknown subcommand or option, an option the
 // subcommand does not take, a missing value, or the wrong number of arguments (not checked when
 // help is asked for).
@@ -83,7 +79,7 @@ bool ParseCommandLine(const std::vector<Subcommand> &commands, const std::vector
 // "invoice-print 1.1.0".
 std::string VersionText();
 
-// The help of the tool (command empty) or of one subcommand: its own usage where it has one.
+// The help of the tool (command empty) or of one subcommand, made from its entry.
 std::string UsageText(const std::vector<Subcommand> &commands, const std::string &command);
 
 }  // namespace invoiceprint

@@ -401,57 +401,41 @@ bool IsLoopbackHost(const std::string &host) {
 
 bool ParseDesignArguments(const std::vector<std::string> &args, DesignOptions *options, std::string *error) {
     *options = DesignOptions();
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
+    OptionWalker walker(args, OptionStyle::Command);
+    while (walker.Next()) {
+        const std::string &name = walker.Name();
+        const CommandOption *option = FindOption(DesignHelp().options, name);
         std::string value;
-        bool hasValue = false;
-        const size_t equals = name.find('=');
-        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.erase(equals);
-            hasValue = true;
-        }
-        const auto take = [&]() {
-            if (hasValue) return true;
-            if (i + 1 >= args.size()) {
-                *error = name + " needs a value";
+        if (!walker.IsOption()) {
+            if (!options->templatePath.empty()) {
+                *error = "one template only (got \"" + options->templatePath + "\" and \"" + name + "\")";
                 return false;
             }
-            value = args[++i];
-            return true;
-        };
-        if (name == "--help" || name == "-h") {
+            options->templatePath = name;
+        } else if (name == "--help" || name == "-h") {
             options->help = true;
-        } else if (name == "--listen-any" || name == "--open") {
-            if (hasValue) {
+        } else if (option == nullptr) {
+            *error = "unknown option " + name + " (see invoice-print design --help)";
+            return false;
+        } else if (!option->takesValue) {
+            if (walker.HasInlineValue()) {
                 *error = name + " takes no value";
                 return false;
             }
             (name == "--open" ? options->open : options->listenAny) = true;
+        } else if (!walker.TakeValue(&value)) {
+            *error = name + " needs a value";
+            return false;
         } else if (name == "--document") {
-            if (!take()) return false;
             options->documentPath = value;
         } else if (name == "--form") {
-            if (!take()) return false;
             options->form.formImage = value;
-        } else if (name == "--form-offset") {
-            if (!take() || !ParseFormOffset(value, options->form, *error)) return false;
-            options->formPlaced = true;
-        } else if (name == "--form-scale") {
-            if (!take() || !ParseFormScale(value, options->form, *error)) return false;
+        } else if (name == "--form-offset" || name == "--form-scale") {
+            if (!(name == "--form-offset" ? ParseFormOffset : ParseFormScale)(value, options->form, *error)) return false;
             options->formPlaced = true;
         } else if (name == "--font") {
-            if (!take()) return false;
             options->form.fontPath = value;
-        } else if (name == "--listen") {
-            if (!take() || !ParseListen(value, options, error)) return false;
-        } else if (name.size() > 1 && name[0] == '-') {
-            *error = "unknown option " + name + " (see invoice-print design --help)";
-            return false;
-        } else if (options->templatePath.empty()) {
-            options->templatePath = name;
-        } else {
-            *error = "one template only (got \"" + options->templatePath + "\" and \"" + name + "\")";
+        } else if (!ParseListen(value, options, error)) {  // --listen
             return false;
         }
     }
@@ -468,41 +452,45 @@ bool ParseDesignArguments(const std::vector<std::string> &args, DesignOptions *o
     return true;
 }
 
-std::string DesignUsage() {
-    return "usage: invoice-print design TEMPLATE [--document DOC.json] [--form SCAN.png\n"
-           "                            --form-offset X,Y --form-scale S] [--listen HOST:PORT]\n"
-           "\n"
-           "Fits a print template to a pre-printed form in the browser. Starts a local web server\n"
-           "and prints the address to open: the page (Chinese, or English as chosen on it) shows\n"
-           "the form as the library composes it for the sample document, every copy, over the\n"
-           "scanned blank form, with every field of the template as a box on every copy. Drag a\n"
-           "field to move it (it snaps to byte columns and rows), drag its corner to change its\n"
-           "width and rows; the arrows move the selected field, Shift+arrows resize it, Delete\n"
-           "clears a selected command row, Ctrl+= / Ctrl+- zoom; edit any key in the side panel;\n"
-           "undo and redo with the buttons or Ctrl+Z / Ctrl+Y. After each change the page is\n"
-           "composed again and lint's messages are shown; a click on a message selects its field.\n"
-           "The scan is moved and scaled on the page and kept in TEMPLATE.design.json for the\n"
-           "next start. Save writes the template back in GBK with its own line ends, changing only\n"
-           "the edited values in place (comments, key order and unknown keys stay), keeps the old\n"
-           "file as TEMPLATE.bak, and refuses a template the library would not load, an edit that\n"
-           "would not read back as its value, and a save during which the file was changed\n"
-           "elsewhere. Ctrl-C ends it.\n"
-           "\n"
-           "  --document DOC.json  the sample invoice (default: the example invoice)\n"
-           "  --form SCAN.png      a scan of the blank form, drawn under the page\n"
-           "                       (default: the one TEMPLATE.design.json names)\n"
-           "  --form-offset X,Y    where the scan's top left corner lies, motion units\n"
-           "  --form-scale S       motion units per scan pixel (1 for a 180 dpi scan)\n"
-           "  --font FILE          the CJK font to draw with\n"
-           "  --listen HOST:PORT   the address to listen on (default 127.0.0.1 and a free port)\n"
-           "  --listen-any         allow an address other machines can reach\n"
-           "  --open               open the designer with xdg-open, through a private page\n"
-           "                       and a one-time code (the token is in no process's arguments)\n"
-           "  --help               this text\n"
-           "\n"
-           "Every request must carry the cookie the address's token is exchanged for (or the\n"
-           "token in an X-Design-Token header) and name that address in its Host header; the page\n"
-           "can edit only TEMPLATE.\n";
+const CommandHelp &DesignHelp() {
+    static const CommandHelp help = {
+        "usage: invoice-print design TEMPLATE [--document DOC.json] [--form SCAN.png\n"
+        "                            --form-offset X,Y --form-scale S] [--listen HOST:PORT]\n"
+        "\n",
+        "Fits a print template to a pre-printed form in the browser. Starts a local web server\n"
+        "and prints the address to open: the page (Chinese, or English as chosen on it) shows\n"
+        "the form as the library composes it for the sample document, every copy, over the\n"
+        "scanned blank form, with every field of the template as a box on every copy. Drag a\n"
+        "field to move it (it snaps to byte columns and rows), drag its corner to change its\n"
+        "width and rows; the arrows move the selected field, Shift+arrows resize it, Delete\n"
+        "clears a selected command row, Ctrl+= / Ctrl+- zoom; edit any key in the side panel;\n"
+        "undo and redo with the buttons or Ctrl+Z / Ctrl+Y. After each change the page is\n"
+        "composed again and lint's messages are shown; a click on a message selects its field.\n"
+        "The scan is moved and scaled on the page and kept in TEMPLATE.design.json for the\n"
+        "next start. Save writes the template back in GBK with its own line ends, changing only\n"
+        "the edited values in place (comments, key order and unknown keys stay), keeps the old\n"
+        "file as TEMPLATE.bak, and refuses a template the library would not load, an edit that\n"
+        "would not read back as its value, and a save during which the file was changed\n"
+        "elsewhere. Ctrl-C ends it.\n"
+        "\n",
+        {{"--document", true, "  --document DOC.json  the sample invoice (default: the example invoice)\n"},
+         {"--form", true,
+          "  --form SCAN.png      a scan of the blank form, drawn under the page\n"
+          "                       (default: the one TEMPLATE.design.json names)\n"},
+         {"--form-offset", true, "  --form-offset X,Y    where the scan's top left corner lies, motion units\n"},
+         {"--form-scale", true, "  --form-scale S       motion units per scan pixel (1 for a 180 dpi scan)\n"},
+         {"--font", true, "  --font FILE          the CJK font to draw with\n"},
+         {"--listen", true, "  --listen HOST:PORT   the address to listen on (default 127.0.0.1 and a free port)\n"},
+         {"--listen-any", false, "  --listen-any         allow an address other machines can reach\n"},
+         {"--open", false,
+          "  --open               open the designer with xdg-open, through a private page\n"
+          "                       and a one-time code (the token is in no process's arguments)\n"},
+         {"--help", false, "  --help               this text\n"}},
+        "\n"
+        "Every request must carry the cookie the address's token is exchanged for (or the\n"
+        "token in an X-Design-Token header) and name that address in its Host header; the page\n"
+        "can edit only TEMPLATE.\n"};
+    return help;
 }
 
 int RunDesignCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
@@ -513,7 +501,7 @@ int RunDesignCommand(const std::vector<std::string> &args, std::ostream &out, st
         return kExitUsage;
     }
     if (options.help) {
-        out << DesignUsage();
+        out << HelpText(DesignHelp());
         return kExitOk;
     }
     // A symlinked template is saved through to the file it names, so the link stays a link and

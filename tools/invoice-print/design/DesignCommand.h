@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandHelp.h"
 #include "PngRenderer.h"
 
 namespace invoiceprint {
@@ -47,7 +48,9 @@ bool ParseDesignArguments(const std::vector<std::string> &args, DesignOptions *o
 // True for 127.0.0.0/8, ::1 and "localhost".
 bool IsLoopbackHost(const std::string &host);
 
-std::string DesignUsage();
+// The designer's help and options: its entry in the tool's table of subcommands, and what its
+// parser accepts.
+const CommandHelp &DesignHelp();
 
 // Runs the designer until SIGINT or SIGTERM. Prints the address to open on out. Returns kExitOk
 // after a clean stop, kExitUsage for bad arguments or unreadable files, kExitFailed when the

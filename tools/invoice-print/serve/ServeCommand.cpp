@@ -25,45 +25,6 @@ bool MakeDirectories(const std::string &path) {
 
 }  // namespace
 
-std::string ServeUsage() {
-    return "usage: invoice-print serve [options]\n\n"
-           "A virtual bill printer that hosts print to. Each job (one connection, or one opening of the\n"
-           "pseudo-terminal, that sends something) is written to DIR/job-NNNN.prn and described on one\n"
-           "line: bytes, forms, cuts, unknown commands, as view shows the capture. Jobs are taken one at\n"
-           "a time: a host that connects while a job runs waits until it ends. Ctrl-C or SIGTERM ends\n"
-           "the server; a job it interrupts is kept as DIR/job-NNNN.partial.prn, one that cannot be\n"
-           "written whole (a full disk) is reported as failed and kept as DIR/job-NNNN.failed.prn.\n"
-           "Numbering goes on after the captures DIR holds; several servers may share DIR, and none\n"
-           "writes over a file or through a link there.\n"
-           "  --listen HOST:PORT   raw TCP address to listen on (default 127.0.0.1:9100; [::1]:9100 for\n"
-           "                       IPv6; port 0 takes a free port). Hosts print to LPT:tcp://HOST:PORT\n"
-           "  --listen-any         allow an address other than loopback (other machines may print)\n"
-           "  --pty                listen on a new pseudo-terminal instead; hosts print to COM:PATH\n"
-           "  --out DIR            where the captures go (default out/serve)\n"
-           "  --png DIR            also render each job's paper as DIR/job-NNNN.png\n"
-           "  --jobs N             end after N jobs\n"
-           "  --idle SECONDS       a connection that sends nothing for this long is closed (default 30,\n"
-           "                       at most 86400); a job ends there and is kept. On a pseudo-terminal\n"
-           "                       the line stays open and what comes later is a new job\n"
-           "Status: the printer answers the real-time request DLE EOT n (n 1-4: printer, offline cause,\n"
-           "error, paper sensor) at once, and GS r n (1: paper sensor, 2: drawer) when it reaches it in\n"
-           "the job, each with one byte as an ESC/POS printer does. To try a host's handling:\n"
-           "  --paper-out          the paper is out: DLE EOT says so, GS r is never answered\n"
-           "  --paper-out-after N  the paper runs out after N bytes of each job\n"
-           "  --cover-open         the cover is open: DLE EOT says so, GS r is never answered\n"
-           "  --offline            the printer is offline: DLE EOT says so, GS r is never answered\n"
-           "  --no-status          answers no status request at all, as a write-only line\n"
-           "Misbehaving, to test a host (the printer's receive buffer is then the system's smallest;\n"
-           "on a pseudo-terminal the printer holds the line off with XOFF instead):\n"
-           "  --stall-after N      stop reading after N bytes of a job, as a jammed printer (the line\n"
-           "                       is closed after --idle seconds if the host does not give up)\n"
-           "  --drop-after N       reset the connection after N bytes of a job (on a pseudo-terminal:\n"
-           "                       close it, as an unplugged printer, and open a new one)\n"
-           "  --slow BYTES_PER_S   read no faster than that\n"
-           "Exit status: 0 when stopped; 1 when some job's capture could not be written whole; 2 for a\n"
-           "usage error or an address it may not or cannot listen on.\n";
-}
-
 int RunServeCommand(const std::vector<std::string> &args) {
     ServeOptions options;
     bool help = false;
@@ -73,7 +34,7 @@ int RunServeCommand(const std::vector<std::string> &args) {
         return kExitServeUsage;
     }
     if (help) {
-        std::cout << ServeUsage();
+        std::cout << HelpText(ServeHelp());
         return 0;
     }
     if (!MakeDirectories(options.outDir) || (!options.pngDir.empty() && !MakeDirectories(options.pngDir))) {

@@ -20,9 +20,6 @@ namespace invoiceprint {
 // ServeCaptureFile.h describes.
 int RunServeCommand(const std::vector<std::string> &args);
 
-// The usage text of the serve command.
-std::string ServeUsage();
-
 }  // namespace invoiceprint
 
 #endif  // INVOICEPRINT_TOOLS_INVOICEPRINT_SERVECOMMAND_H

@@ -1,10 +1,12 @@
-// The options of invoice-print serve, as its command line gives them (see ServeUsage), and the
+// The options of invoice-print serve, as its command line gives them (see ServeHelp), and the
 // statuses it ends with.
 #ifndef INVOICEPRINT_TOOLS_INVOICEPRINT_SERVEOPTIONS_H
 #define INVOICEPRINT_TOOLS_INVOICEPRINT_SERVEOPTIONS_H
 
 #include <string>
 #include <vector>
+
+#include "CommandHelp.h"
 
 namespace invoiceprint {
 
@@ -29,6 +31,10 @@ struct ServeOptions {
     long long paperOutAfter = -1;  // the paper runs out after this many bytes of each job
     int firstNumber = 1;        // of the first job: after the captures the folder holds
 };
+
+// serve's help and options: its entry in the tool's table of subcommands, and what
+// ParseServeOptions accepts.
+const CommandHelp &ServeHelp();
 
 // Reads the arguments after "serve" into *options (which holds the defaults). false with a
 // one-line *reason for an unknown option, a flag given a value, a missing value, or a number out
