@@ -88,8 +88,8 @@ bool ParseArguments(const std::vector<std::string> &args, ViewArguments &parsed,
         } else if (option == nullptr) {
             error = "unknown option " + name;
             return false;
-        } else if (name == "--commands") {
-            parsed.commands = true;
+        } else if (!option->takesValue) {
+            parsed.commands = true;  // --commands, the one flag of the view's entry
         } else if (!walker.TakeValue(&text)) {
             error = name + " needs a value";
             return false;
