@@ -553,9 +553,37 @@ static void NullAndReleasedHandlesAreRefused(void) {
     CHECK(invoiceprint_is_command_supported(p, 11) == 1);
     CHECK(invoiceprint_is_command_supported(p, 12) == 0);
     CHECK(strcmp(invoiceprint_get_template_filter(p), "*.ini") == 0);
+    /* Each text command with its text null, through both forms and through the number form
+     * (param1 0); and each text null of the set functions on a live document and row. */
+    {
+        const int textCommands[] = {INVOICEPRINT_PRINT_LINE_REPEATED, INVOICEPRINT_LOAD_TEMPLATE};
+        int i;
+        CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_SET_DEVICE_NAME, NULL, 0) == 0);
+        CHECK(invoiceprint_execute_text_command_utf8(p, INVOICEPRINT_SET_DEVICE_NAME, NULL, 0) == 0);
+        for (i = 0; i < 2; ++i) {
+            CHECK(invoiceprint_execute_text_command(p, textCommands[i], NULL, 1) == 0);
+            CHECK(invoiceprint_execute_text_command_utf8(p, textCommands[i], NULL, 1) == 0);
+            CHECK(invoiceprint_execute_command(p, textCommands[i], 0, 1) == 0);
+        }
+    }
     d = invoiceprint_create_check_data(p);
     CHECK(invoiceprint_document_set_value(d, "k", NULL) == 0);
     CHECK(invoiceprint_document_set_value(d, NULL, "v") == 0);
+    CHECK(invoiceprint_document_set_value_utf8(d, "k", NULL) == 0);
+    CHECK(invoiceprint_document_set_value_utf8(d, NULL, "v") == 0);
+    row = invoiceprint_document_new_row(d);
+    CHECK(invoiceprint_row_set_value(row, "k", NULL) == 0);
+    CHECK(invoiceprint_row_set_value(row, NULL, "v") == 0);
+    CHECK(invoiceprint_row_set_value_utf8(row, "k", NULL) == 0);
+    CHECK(invoiceprint_row_set_value_utf8(row, NULL, "v") == 0);
+    /* Refused, the row stays live and empty: added, it counts. */
+    CHECK(invoiceprint_document_add_row(d, row) == 1);
+    CHECK(invoiceprint_document_get_row_count(d) == 1);
+    CHECK(invoiceprint_document_clear(d) == 1);
+    CHECK(invoiceprint_check_invoice(NULL, d) == 0);
+    CHECK(invoiceprint_print_invoice(NULL, d) == 0);
+    CHECK(invoiceprint_print_summary(NULL, d) == 0);
+    CHECK(invoiceprint_query_status(NULL, NULL) == 0);
     /* A row promised to no document is destroyed all the same (the leak checkers watch this). */
     row = invoiceprint_document_new_row(d);
     CHECK(invoiceprint_document_add_row(NULL, row) == 0);
@@ -563,8 +591,18 @@ static void NullAndReleasedHandlesAreRefused(void) {
     CHECK(invoiceprint_document_get_row_count(d) == 0);
 
     released = invoiceprint_create_check_data(p);
+    row = invoiceprint_document_new_row(d);
     invoiceprint_document_release(released);
+    /* Every document function on the released handle in turn. */
     CHECK(invoiceprint_document_set_value(released, "k", "v") == 0);
+    CHECK(invoiceprint_document_set_value_utf8(released, "k", "v") == 0);
+    CHECK(invoiceprint_document_clear(released) == 0);
+    CHECK(invoiceprint_document_set_property(released, INVOICEPRINT_COPY_MODE, 2) == 0);
+    CHECK(invoiceprint_document_is_invoice_break(released, 0) == 0);
+    /* A live row handed to a released document is destroyed, as to none, and refused after. */
+    CHECK(invoiceprint_document_add_row(released, row) == 0);
+    CHECK(invoiceprint_row_set_value(row, "k", "v") == 0);
+    CHECK(invoiceprint_document_add_row(d, row) == 0);
     CHECK(invoiceprint_document_get_row_count(released) == 0);
     CHECK(invoiceprint_document_new_row(released) == NULL);
     invoiceprint_document_release(released);
@@ -572,6 +610,7 @@ static void NullAndReleasedHandlesAreRefused(void) {
     CHECK(invoiceprint_check_invoice(p, released) == 0);
     CHECK(invoiceprint_get_error_code(p) == 6);
     CHECK(invoiceprint_print_invoice(p, released) == 0);
+    CHECK(invoiceprint_print_summary(p, released) == 0);
     invoiceprint_document_release(d);
     invoiceprint_release(p);
 }
@@ -673,6 +712,18 @@ static void ConfirmationSettingStatusAndOutcome(void) {
     d = invoiceprint_create_invoice_data(p);
     FillExampleInvoice(d);
     CHECK(invoiceprint_query_status(p, &status) == 0);
+    /* A printer that could print is given no document: nothing is sent, and the check says a
+     * general error. */
+    {
+        size_t before = 0, after = 0;
+        free(ReadAll(capture, &before));
+        CHECK(invoiceprint_print_invoice(p, NULL) == 0);
+        CHECK(invoiceprint_print_summary(p, NULL) == 0);
+        free(ReadAll(capture, &after));
+        CHECK(after == before);
+        CHECK(invoiceprint_check_invoice(p, NULL) == 0);
+        CHECK(invoiceprint_get_error_code(p) == 6);
+    }
     /* auto on a file: the job as always, sent and not confirmed; then a print of a released
      * document fails and says so; on refuses the file. */
     CHECK(invoiceprint_set_confirmation(p, INVOICEPRINT_CONFIRM_AUTO) == 1);

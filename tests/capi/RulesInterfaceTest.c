@@ -259,9 +259,32 @@ static void NullPointers(void) {
     CHECK_TEXT(invoiceprint_rules_finding_key_utf8(NULL, 0), "");
     CHECK_TEXT(invoiceprint_rules_finding_reason(NULL, 0), "");
     CHECK_TEXT(invoiceprint_rules_finding_reason_utf8(NULL, 0), "");
+    CHECK(invoiceprint_rules_validate(rules, printer, document, 3, 0) == -1);
+    CHECK(invoiceprint_rules_validate(rules, printer, document, -1, 0) == -1);
+    CHECK(invoiceprint_rules_validate(rules, printer, document, I, 32) == -1);
+    CHECK(invoiceprint_rules_validate(rules, printer, document, I, -1) == -1);
     invoiceprint_rules_release(NULL);
 
-    invoiceprint_document_add_row(document, row);
+    /* Each stale handle in turn: the row once added, a row whose document was released, the
+     * released document. */
+    {
+        invoiceprint_document *released = invoiceprint_create_invoice_data(printer);
+        invoiceprint_row *orphan = invoiceprint_document_new_row(released);
+        CHECK(invoiceprint_document_add_row(document, row) == 1);
+        CHECK(invoiceprint_rules_set_row_value(rules, row, 1, I, "k", "v") == -1);
+        CHECK(invoiceprint_rules_set_row_value_utf8(rules, row, 1, I, "k", "v") == -1);
+        invoiceprint_document_release(released);
+        CHECK(invoiceprint_rules_set_row_value(rules, orphan, 1, I, "k", "v") == -1);
+        CHECK(invoiceprint_rules_set_row_value_utf8(rules, orphan, 1, I, "k", "v") == -1);
+        CHECK(invoiceprint_rules_set_value(rules, released, I, "k", "v") == -1);
+        CHECK(invoiceprint_rules_set_value_utf8(rules, released, I, "k", "v") == -1);
+        CHECK(invoiceprint_rules_validate(rules, printer, released, I, 0) == -1);
+        CHECK(invoiceprint_rules_finding_count(rules) == 0);
+        /* The live ones still answer. */
+        CHECK(invoiceprint_rules_set_value(rules, document, I, "k", "v") == 1);
+        CHECK(invoiceprint_rules_validate(rules, printer, document, I, 31) >= 0);
+    }
+
     invoiceprint_document_release(document);
     invoiceprint_rules_release(rules);
     invoiceprint_release(printer);

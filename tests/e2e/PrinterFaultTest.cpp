@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -183,6 +187,8 @@ public:
     }
     bool faultDone() const { return faultDone_; }
     Clock::time_point faultAt() const { return faultAt_; }
+    // The printer that held the line off takes data again (XON).
+    void Resume() { Send('\x11'); }
     bool OutputFlowControlOn() const {
         termios t{};
         tcgetattr(slave_, &t);
@@ -515,6 +521,196 @@ TEST_F(PrinterFault, NetworkPrinterThatIsNotThere) {
         ExpectOneSendFailureMessage();
         EXPECT_EQ(CountOpenFds(), fds);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO's reader on a thread of its own: it opens the FIFO, keeps what arrives, and once told
+// to go, closes its end (writes then fail with EPIPE) after what it was owed has arrived.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string &path) : path_(path) {
+        fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ >= 0) reader_ = std::thread([this] { Read(); });
+    }
+    ~FifoReader() { Close(); }
+    FifoReader(const FifoReader &) = delete;
+    FifoReader &operator=(const FifoReader &) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    // Waits until at least `bytes` have arrived (or 30 s), then closes the reading end.
+    std::string CloseAfter(size_t bytes) {
+        const auto giveUp = Clock::now() + std::chrono::seconds(30);
+        while (got_.load() < bytes && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Then a moment of quiet, so nothing of a job still on its way is cut off.
+        size_t seen = SIZE_MAX;
+        while (seen != got_.load()) {
+            seen = got_.load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return Close();
+    }
+
+private:
+    std::string Close() {
+        if (reader_.joinable()) {
+            stop_ = true;
+            reader_.join();
+        }
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        return received_;
+    }
+    void Read() {
+        char buffer[4096];
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n > 0) {
+                received_.append(buffer, static_cast<size_t>(n));
+                got_ += static_cast<size_t>(n);
+            }
+        }
+    }
+
+    std::string path_;
+    int fd_ = -1;
+    std::string received_;  // written by the reader thread only, read after it has stopped
+    std::atomic<size_t> got_{0};
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
+};
+
+// One device kind of the table: its name, the fault that fails the second job, the mend, and
+// what the printer received over the three jobs.
+struct SameDeviceRow {
+    const char *kind;
+    std::function<std::string()> device;     // made ready to open; returns the device name
+    std::function<void()> fault;             // after the first job: makes the next one fail
+    std::function<void()> mend;              // after the failed job: the printer is back
+    std::function<std::string()> received;   // everything the printer got, once the jobs are over
+    bool reopen;                             // the host closes and opens the device before the retry
+};
+
+// Print, fail, print again, on one printer object and one device, for each kind of device: the
+// first job arrives whole, the second fails with the operator's one message, and the third, on
+// the same object and device once the printer is back, arrives whole and is reported printed.
+// A failure that left the device or the object unusable, or stale bytes of the failed job in
+// front of the next one, shows here.
+TEST_F(PrinterFault, PrintFailPrintAgainOnTheSameObjectAndDevice) {
+    const std::string healthy = HealthyStream(1);
+    const std::string fromCut = healthy.substr(healthy.find(kCut));
+    ASSERT_GT(healthy.size(), 40u);
+
+    // A serial line whose printer holds it off half-way through the second job, then lets go.
+    std::unique_ptr<FaultLine> line;
+    // A capture file that may grow no further half-way through the second job (a full disk),
+    // then may again.
+    const std::string capture = dir.File("grows.prn");  // made by its row
+    rlimit sizeLimit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &sizeLimit), 0);
+    const rlimit unlimited = sizeLimit;
+    // A FIFO whose reader goes away after the first job and comes back.
+    const std::string fifo = dir.File("printer.fifo");
+    std::unique_ptr<FifoReader> reader;
+    std::string firstReader;
+    // A network printer that resets the connection half-way through the second job and takes
+    // the next connection.
+    std::unique_ptr<TcpTestPrinter> network;
+
+    const SameDeviceRow rows[] = {
+        {"serial line held off",
+         [&] {
+             line.reset(new FaultLine);
+             line->Start(FaultLine::Fault::HoldOff, healthy.size() + healthy.size() / 3);
+             return line->DeviceName();
+         },
+         [] {},
+         [&] {
+             line->Resume();
+             // The XON reaches the line's discipline a moment after the master's write returns;
+             // a job started within that moment clears its input first and the XON with it.
+             std::this_thread::sleep_for(std::chrono::milliseconds(200));
+         },
+         [&] { return WithPreamble(line->Finish(), healthy); }, false},
+        {"file that cannot grow",
+         [&] { return "LPT:" + dir.Write("grows.prn", ""); },
+         [&] {
+             rlimit full = unlimited;
+             full.rlim_cur = healthy.size() + healthy.size() / 3;
+             ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+         },
+         [&] { ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0); }, [&] { return ReadFile(capture); }, false},
+        {"FIFO whose reader went away",
+         [&] {
+             EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+             reader.reset(new FifoReader(fifo));
+             EXPECT_TRUE(reader->ok());
+             return "LPT:" + fifo;
+         },
+         [&] { firstReader = reader->CloseAfter(healthy.size()); },
+         [&] {
+             reader.reset(new FifoReader(fifo));
+             EXPECT_TRUE(reader->ok());
+         },
+         [&] { return firstReader + reader->CloseAfter(healthy.size()); }, false},
+        {"network printer that reset the connection",
+         [&] {
+             TcpTestPrinter::Options options;
+             options.fault = TcpTestPrinter::Fault::Reset;
+             options.afterBytes = healthy.size() + healthy.size() / 3;
+             network.reset(new TcpTestPrinter(options));
+             EXPECT_TRUE(network->ok());
+             return network->DeviceName();
+         },
+         [] {}, [] {}, [&] { return network->Finish(); }, true},
+    };
+    // Writes past the file-size limit fail with EFBIG instead of ending the process.
+    struct sigaction ignore {}, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    for (const SameDeviceRow &row : rows) {
+        SCOPED_TRACE(row.kind);
+        e2e::ClearOperatorMessages();
+        const std::string device = row.device();
+        {
+            Host host;
+            ASSERT_EQ(host.Command(InvoicePrintLoadTemplate, TemplatePath(1)), 1);
+            ASSERT_EQ(host.Open(device), 1);
+            EXPECT_EQ(host.Print(), 1);
+            EXPECT_TRUE(e2e::OperatorMessages().empty());
+            row.fault();
+            EXPECT_EQ(host.Print(), 0);
+            ExpectOneSendFailureMessage();
+            e2e::ClearOperatorMessages();
+            row.mend();
+            if (row.reopen) {
+                EXPECT_EQ(host.Command(InvoicePrintCloseDevice), 1);
+                EXPECT_EQ(host.Open(device), 1);
+            }
+            EXPECT_EQ(host.Print(), 1);
+            EXPECT_TRUE(e2e::OperatorMessages().empty());
+        }
+        const std::string received = row.received();
+        // The first job whole, then a part of the second (nothing on a line is taken back), then
+        // the third whole, from its cut at least: a pseudo-terminal may lose a preamble that the
+        // cut's clear finds still queued.
+        ASSERT_GE(received.size(), healthy.size() + fromCut.size());
+        EXPECT_EQ(received.substr(0, healthy.size()), healthy);
+        EXPECT_EQ(received.substr(received.size() - fromCut.size()), fromCut);
+        const std::string between = received.substr(healthy.size(), received.size() - healthy.size() - fromCut.size());
+        const std::string thirdPreamble = healthy.substr(0, healthy.size() - fromCut.size());
+        const bool endsWithPreamble = between.size() >= thirdPreamble.size() &&
+                                      between.compare(between.size() - thirdPreamble.size(), thirdPreamble.size(),
+                                                      thirdPreamble) == 0;
+        const std::string failed = endsWithPreamble ? between.substr(0, between.size() - thirdPreamble.size()) : between;
+        EXPECT_LT(failed.size(), healthy.size()) << "the failed job arrived whole";
+        EXPECT_EQ(failed, healthy.substr(0, failed.size())) << "what arrived of the failed job " << Hex(failed);
+    }
+    sigaction(SIGXFSZ, &before, nullptr);
 }
 
 }  // namespace
