@@ -273,6 +273,8 @@ TEST(DesignArguments, AcceptLoopbackAndRefuseOtherAddressesUnlessAsked) {
         {{"t.ini", "u.ini"}, "one template only"},
         {{"--open"}, "usage"},
         {{"t.ini", "--bogus"}, "unknown option --bogus"},
+        {{"t.ini", "--open=1"}, "--open takes no value"},
+        {{"t.ini", "--listen"}, "--listen needs a value"},
     };
     for (const Case &c : cases) {
         DesignOptions options;

@@ -129,6 +129,10 @@ TEST_F(ToolSameRulesTest, UsageErrorsNameTheCommand) {
         {{"feed"}, "invoice-print feed: usage: invoice-print feed N (see invoice-print feed --help)"},
         {{"check", "doc.json", "--template", "t.ini", "--device", "COM1"}, "invoice-print check: check does not take --device"},
         {{"feed", "1", "--bogus"}, "invoice-print feed: unknown option --bogus"},
+        {{"check", "doc.json", "--template", "t.ini", "--json=yes"}, "invoice-print check: unknown option --json"},
+        {{"feed", "1", "--device"}, "invoice-print feed: option --device needs a value"},
+        // A negative number is an argument, not an option.
+        {{"feed", "-3"}, "invoice-print feed: N must be a whole number from 0 to 255, not \"-3\""},
         {{"summary", "doc.json", "--template", "t.ini", "--split"}, "invoice-print summary: summary does not take --split"},
         // Before the command is known, and for a command that is none, the tool speaks for itself.
         {{"--bogus", "feed", "1"}, "invoice-print: unknown option --bogus"},
@@ -138,6 +142,18 @@ TEST_F(ToolSameRulesTest, UsageErrorsNameTheCommand) {
         const auto run = Run(c.args);
         EXPECT_EQ(run.status, 2) << c.err;
         EXPECT_EQ(run.err, std::string(c.err) + "\n");
+    }
+}
+
+// "help COMMAND" is made from the table, COMMAND --help by the command's own parser for those
+// that read their own options: both say the same, and only what the command takes.
+TEST_F(ToolSameRulesTest, HelpCommandSaysWhatTheCommandsHelpSays) {
+    for (const char *command : {"design", "view", "serve", "print"}) {
+        const auto help = Run({"help", command});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_FALSE(help.out.empty()) << command;
+        EXPECT_EQ(help.out, Run({command, "--help"}).out) << command;
+        EXPECT_EQ(help.out.find("--library") != std::string::npos, std::string(command) == "print") << command;
     }
 }
 
