@@ -1,10 +1,7 @@
 // The seam's bounded read on each POSIX device: the answer that came, nothing within the bound,
 // the other end gone, and a device with no way back.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,7 +10,7 @@
 #include <string>
 
 #include "platform/Env.h"
-#include "support/LoopbackListener.h"
+#include "support/LoopbackConnection.h"
 #include "support/PseudoTerminal.h"
 #include "support/TestFiles.h"
 
@@ -49,26 +46,20 @@ TEST(DeviceReadTest, SerialPortReadsTheAnswerTimesOutAndSeesTheLineGo) {
 }
 
 TEST(DeviceReadTest, NetworkPrinterAnswersOnItsConnectionUntilItCloses) {
-    int port = 0;
-    const int listener = testsupport::LoopbackListener(1, &port);
-    ASSERT_GE(listener, 0);
-    std::unique_ptr<ByteStream> stream;
-    ASSERT_TRUE(Env::Default()->OpenStream("tcp://127.0.0.1:" + std::to_string(port), &stream).ok());
-    ASSERT_NE(stream, nullptr);
-    const int printer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ASSERT_GE(printer, 0);
+    testsupport::LoopbackConnection connection;
+    ASSERT_TRUE(connection.ok()) << connection.failed();
+    ByteStream &stream = connection.stream();
     uint8_t bytes[8];
     size_t got = 99;
-    EXPECT_TRUE(stream->Read(bytes, 0, 0, &got).ok());
-    EXPECT_EQ(stream->Read(bytes, sizeof bytes, 50, &got).error, PlatformError::TimedOut);
-    ASSERT_EQ(write(printer, "\x12", 1), 1);
-    ASSERT_TRUE(stream->Read(bytes, sizeof bytes, 1000, &got).ok());
+    EXPECT_TRUE(stream.Read(bytes, 0, 0, &got).ok());
+    EXPECT_EQ(stream.Read(bytes, sizeof bytes, 50, &got).error, PlatformError::TimedOut);
+    ASSERT_EQ(write(connection.printer(), "\x12", 1), 1);
+    ASSERT_TRUE(stream.Read(bytes, sizeof bytes, 1000, &got).ok());
     ASSERT_EQ(got, 1u);
     EXPECT_EQ(bytes[0], 0x12);
-    close(printer);
-    EXPECT_EQ(stream->Read(bytes, sizeof bytes, 1000, &got).error, PlatformError::DeviceGone);
+    connection.ClosePrinter();
+    EXPECT_EQ(stream.Read(bytes, sizeof bytes, 1000, &got).error, PlatformError::DeviceGone);
     EXPECT_EQ(got, 0u);
-    close(listener);
 }
 
 TEST(DeviceReadTest, FileAndFifoHaveNoWayBack) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Env.h"
+#include "support/LoopbackConnection.h"
 #include "support/LoopbackListener.h"
 
 namespace invoiceprint {
@@ -56,35 +57,29 @@ TEST(TcpStreamBoundsTest, AConnectionNobodyAnswersGivesUpAtFiveSeconds) {
 }
 
 TEST(TcpStreamBoundsTest, ASendAfterThePrinterResetFailsAtOnce) {
-    int port = 0;
-    const int listener = testsupport::LoopbackListener(1, &port);
-    ASSERT_GE(listener, 0);
-    std::unique_ptr<ByteStream> stream;
-    ASSERT_TRUE(Env::Default()->OpenStream("tcp://127.0.0.1:" + std::to_string(port), &stream).ok());
-    ASSERT_NE(stream, nullptr);
-    const int printer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ASSERT_GE(printer, 0);
+    testsupport::LoopbackConnection connection;
+    ASSERT_TRUE(connection.ok()) << connection.failed();
+    ByteStream &stream = connection.stream();
     size_t written = 0;
-    ASSERT_TRUE(stream->Write("\x1B\x40", 2, &written).ok());
+    ASSERT_TRUE(stream.Write("\x1B\x40", 2, &written).ok());
     ASSERT_EQ(written, 2u);
-    ASSERT_TRUE(stream->Flush().ok());
+    ASSERT_TRUE(stream.Flush().ok());
     // The printer resets the connection (switched off and on, or its own time-out).
     const linger reset{1, 0};
-    setsockopt(printer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    close(printer);
+    setsockopt(connection.printer(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    connection.ClosePrinter();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto start = Clock::now();
     const std::string page(200, 'x');
-    const PlatformStatus wrote = stream->Write(page.data(), page.size(), &written);
-    const PlatformStatus flushed = stream->Flush();
+    const PlatformStatus wrote = stream.Write(page.data(), page.size(), &written);
+    const PlatformStatus flushed = stream.Flush();
     EXPECT_FALSE(wrote.ok() && written == page.size() && flushed.ok());
     // Whichever of the two found the reset, it is the printer gone.
     EXPECT_EQ((wrote.ok() ? flushed : wrote).error, PlatformError::DeviceGone);
     EXPECT_LE(MsSince(start), 1000);
     uint8_t answer;
     size_t got = 0;
-    EXPECT_EQ(stream->Read(&answer, 1, 1000, &got).error, PlatformError::DeviceGone);
-    close(listener);
+    EXPECT_EQ(stream.Read(&answer, 1, 1000, &got).error, PlatformError::DeviceGone);
 }
 
 }  // namespace
