@@ -17,6 +17,7 @@
 #include "e2e/GoldenDocuments.h"
 #include "invoiceprint/invoiceprint.h"
 #include "support/JobFixtures.h"
+#include "support/LoopbackServer.h"
 
 namespace {
 
@@ -302,58 +303,32 @@ TEST_F(DllCInterface, ChinesePathsOpenOnEveryCodePage) {
 // (0x12 to each DLE EOT n, 0x00 to each GS r 1 once it reaches it) and keeps what it read.
 class AnsweringNetworkPrinter {
 public:
-    AnsweringNetworkPrinter() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        int length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        listen(listener_, 4);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~AnsweringNetworkPrinter() {
-        closesocket(listener_);
-        thread_.join();
-        WSACleanup();
-    }
-    std::string Device() const { return "LPT:tcp://127.0.0.1:" + std::to_string(port_); }
+    std::string Device() const { return server_.Device(); }
 
 private:
-    void Serve() {
-        for (;;) {
-            SOCKET client = accept(listener_, nullptr, nullptr);
-            if (client == INVALID_SOCKET) return;
-            std::string pending;
-            char buffer[4096];
-            int n;
-            while ((n = recv(client, buffer, sizeof buffer, 0)) > 0) {
-                pending.append(buffer, static_cast<size_t>(n));
-                std::string answers;
-                size_t i = 0;
-                for (; i + 2 < pending.size(); ++i) {
-                    if (pending[i] == '\x10' && pending[i + 1] == '\x04') {
-                        answers += '\x12';
-                        i += 2;
-                    } else if (pending.compare(i, 3, "\x1D\x72\x01") == 0) {
-                        answers += '\0';
-                        i += 2;
-                    }
+    static void Serve(SOCKET client) {
+        std::string pending;
+        char buffer[4096];
+        int n;
+        while ((n = recv(client, buffer, sizeof buffer, 0)) > 0) {
+            pending.append(buffer, static_cast<size_t>(n));
+            std::string answers;
+            size_t i = 0;
+            for (; i + 2 < pending.size(); ++i) {
+                if (pending[i] == '\x10' && pending[i + 1] == '\x04') {
+                    answers += '\x12';
+                    i += 2;
+                } else if (pending.compare(i, 3, "\x1D\x72\x01") == 0) {
+                    answers += '\0';
+                    i += 2;
                 }
-                pending.erase(0, i);
-                if (!answers.empty()) send(client, answers.data(), static_cast<int>(answers.size()), 0);
             }
-            closesocket(client);
+            pending.erase(0, i);
+            if (!answers.empty()) send(client, answers.data(), static_cast<int>(answers.size()), 0);
         }
     }
 
-    SOCKET listener_ = INVALID_SOCKET;
-    unsigned short port_ = 0;
-    std::thread thread_;
+    testsupport::LoopbackServer server_{Serve};
 };
 
 // The printer's answers read back through the Win32 back end: a serial printer on COM8 (a

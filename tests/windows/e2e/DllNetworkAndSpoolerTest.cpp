@@ -15,81 +15,23 @@
 #include <string>
 #include <thread>
 
-#include "e2e/GoldenDocuments.h"
-#include "e2e/OperatorMessageHook.h"
-#include "invoiceprint/InvoicePrint.h"
-#include "support/JobFixtures.h"
+#include "e2e/DllHost.h"
+#include "support/LoopbackServer.h"
 
 namespace {
 
 using namespace golden;
 using Clock = std::chrono::steady_clock;
+using namespace dllhost;
 using jobfixtures::ReadFile;
-using jobfixtures::TempDir;
 using jobfixtures::Utf8;
-
-const char kSendFailedUtf8[] =
-    "打印失败！请检查票据打印机。\n\n如果出现错误指示灯闪烁，请重新启动票据打印机,然后重试";
-
-HMODULE Library() {
-    static HMODULE module = [] {
-        char path[MAX_PATH];
-        std::string p(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-        return LoadLibraryA((p.substr(0, p.find_last_of("\\/")) + "\\invoiceprint.dll").c_str());
-    }();
-    return module;
-}
-
-class Printer {
-public:
-    Printer()
-        : object_(reinterpret_cast<CreateInvoicePrintFn>(
-                      reinterpret_cast<void (*)()>(GetProcAddress(Library(), "CreateInvoicePrint")))()) {}
-    ~Printer() { object_->Release(); }
-    Printer(const Printer &) = delete;
-    Printer &operator=(const Printer &) = delete;
-    int Command(int code, const std::string &text = "") {
-        return object_->ExecuteCommand(code, reinterpret_cast<intptr_t>(text.c_str()), 0);
-    }
-    int Open(const std::string &device) {
-        Command(InvoicePrintSetDeviceName, device);
-        return Command(InvoicePrintOpenDevice);
-    }
-    int PrintExampleInvoice() {
-        Document invoice(object_->CreateInvoiceData());
-        FillExampleInvoice(invoice);
-        return object_->PrintInvoice(invoice.get());
-    }
-
-private:
-    IInvoicePrint *object_;
-};
 
 // A printer on loopback: takes one connection, reads until the peer closes (or, with resetAfter,
 // resets the connection once that many bytes came), and keeps what it read.
 class LoopbackPrinter {
 public:
-    explicit LoopbackPrinter(size_t resetAfter = 0) : resetAfter_(resetAfter) {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;  // the system's free port
-        bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        int length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        listen(listener_, 4);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~LoopbackPrinter() {
-        closesocket(listener_);
-        thread_.join();
-        WSACleanup();
-    }
-    std::string Device() const { return "LPT:tcp://127.0.0.1:" + std::to_string(port_); }
+    explicit LoopbackPrinter(size_t resetAfter = 0) : resetAfter_(resetAfter) {}
+    std::string Device() const { return server_.Device(); }
     // What the printer read, once the connection has ended (bounded: 20 s).
     std::string Received() {
         for (int i = 0; i < 2000 && !done_; ++i) Sleep(10);
@@ -97,55 +39,37 @@ public:
     }
 
 private:
-    void Serve() {
-        // The library's probe connects and closes first; the job's own connection follows.
-        for (;;) {
-            SOCKET client = accept(listener_, nullptr, nullptr);
-            if (client == INVALID_SOCKET) break;
-            std::string got;
-            char buffer[4096];
-            int n;
-            while ((n = recv(client, buffer, sizeof buffer, 0)) > 0) {
-                got.append(buffer, static_cast<size_t>(n));
-                if (resetAfter_ != 0 && got.size() >= resetAfter_) {
-                    const linger abort{1, 0};
-                    setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&abort), sizeof abort);
-                    break;
-                }
-            }
-            closesocket(client);
-            if (!got.empty()) {
-                received_ = got;
-                done_ = true;
+    // The library's probe connects and closes first; the job's own connection follows.
+    void Serve(SOCKET client) {
+        std::string got;
+        char buffer[4096];
+        int n;
+        while ((n = recv(client, buffer, sizeof buffer, 0)) > 0) {
+            got.append(buffer, static_cast<size_t>(n));
+            if (resetAfter_ != 0 && got.size() >= resetAfter_) {
+                const linger abort{1, 0};
+                setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&abort), sizeof abort);
+                break;
             }
         }
-        done_ = true;
+        if (!got.empty()) {
+            received_ = got;
+            done_ = true;
+        }
     }
 
     size_t resetAfter_;
-    SOCKET listener_ = INVALID_SOCKET;
-    unsigned short port_ = 0;
-    std::thread thread_;
     std::string received_;
     std::atomic<bool> done_{false};
+    testsupport::LoopbackServer server_{[this](SOCKET client) { Serve(client); }};
 };
 
-class DllNetworkAndSpooler : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_NE(Library(), nullptr);
-        e2e::ClearOperatorMessages();
-    }
-    void Load(Printer &p) { ASSERT_EQ(p.Command(InvoicePrintLoadTemplate, dir.Write("form.ini", InvoiceTemplate())), 1); }
-    TempDir dir;
-};
-
-std::string Golden(const std::string &name) { return ReadFile(std::string(IP_GOLDEN_DIR) + "/captures/" + name); }
+class DllNetworkAndSpooler : public dllhost::DllHostTest {};
 
 TEST_F(DllNetworkAndSpooler, NetworkPrinterOnLoopbackGetsTheGoldenInvoice) {
     LoopbackPrinter printer;
-    Printer p;
-    Load(p);
+    Host p;
+    LoadGoldenTemplate(p);
     ASSERT_EQ(p.Open(printer.Device()), 1) << printer.Device();
     EXPECT_EQ(p.PrintExampleInvoice(), 1);
     p.Command(InvoicePrintCloseDevice);
@@ -156,8 +80,8 @@ TEST_F(DllNetworkAndSpooler, NetworkPrinterOnLoopbackGetsTheGoldenInvoice) {
 // A printer that resets the connection mid-page fails the job with one message, and the same
 // printer object prints the next job to a printer that is there.
 TEST_F(DllNetworkAndSpooler, ResetMidPageFailsTheJobThenTheNextPrints) {
-    Printer p;
-    Load(p);
+    Host p;
+    LoadGoldenTemplate(p);
     {
         LoopbackPrinter resetting(300);
         ASSERT_EQ(p.Open(resetting.Device()), 1);
@@ -185,7 +109,7 @@ TEST_F(DllNetworkAndSpooler, NetworkDevicesThatDoNotOpen) {
         LoopbackPrinter gone;
         closedPort = gone.Device();
     }
-    Printer p;
+    Host p;
     for (const std::string &name : {closedPort, std::string("LPT:tcp://printer.invalid:9100"),
                                     std::string("LPT:tcp://"), std::string("LPT:tcp://127.0.0.1:0"),
                                     std::string("LPT:tcp://127.0.0.1:65536"), std::string("LPT:tcp://[127.0.0.1]")}) {
@@ -256,8 +180,8 @@ TEST_F(DllNetworkAndSpooler, SpoolerPrintsEachJobRawAndReportsAFailedOne) {
     SpoolPrinter spooler(PrinterName(1), port);
     ASSERT_TRUE(spooler.Added()) << "AddPrinterW failed with " << GetLastError();
 
-    Printer p;
-    Load(p);
+    Host p;
+    LoadGoldenTemplate(p);
     const std::string device = "LPT:spool:" + PrinterNameGbk(1);
     ASSERT_EQ(p.Open(device), 1);
     EXPECT_EQ(p.PrintExampleInvoice(), 1);
