@@ -13,76 +13,20 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/GoldenDocuments.h"
-#include "e2e/OperatorMessageHook.h"
-#include "invoiceprint/InvoicePrint.h"
-#include "support/JobFixtures.h"
+#include "e2e/DllHost.h"
 
 namespace {
 
 using namespace golden;
 using Clock = std::chrono::steady_clock;
+using namespace dllhost;
 using jobfixtures::ReadFile;
-using jobfixtures::TempDir;
 using jobfixtures::Utf8;
 
 // The engine's serial write time-out for one 11-byte chunk (5000 ms + 10 ms a byte), and what a
 // loaded machine may add to it.
 constexpr auto kWriteTimeout = std::chrono::milliseconds(5000 + 10 * 11);
 constexpr auto kMargin = std::chrono::milliseconds(3000);
-const char kSendFailedUtf8[] =
-    "打印失败！请检查票据打印机。\n\n如果出现错误指示灯闪烁，请重新启动票据打印机,然后重试";
-
-std::string ProgramDirectory() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path, n);
-    return p.substr(0, p.find_last_of("\\/"));
-}
-
-HMODULE Library() {
-    static HMODULE module = LoadLibraryA((ProgramDirectory() + "\\invoiceprint.dll").c_str());
-    return module;
-}
-
-CreateInvoicePrintFn Factory() {
-    return Library() == nullptr ? nullptr
-                                : reinterpret_cast<CreateInvoicePrintFn>(
-                                      reinterpret_cast<void (*)()>(GetProcAddress(Library(), "CreateInvoicePrint")));
-}
-
-class Host {
-public:
-    Host() : object_(Factory()()) {}
-    ~Host() { object_->Release(); }
-    Host(const Host &) = delete;
-    Host &operator=(const Host &) = delete;
-
-    IInvoicePrint *operator->() const { return object_; }
-    int Command(int code, const std::string &text = "") {
-        return object_->ExecuteCommand(code, reinterpret_cast<intptr_t>(text.c_str()), 0);
-    }
-    int Open(const std::string &device) {
-        Command(InvoicePrintSetDeviceName, device);
-        return Command(InvoicePrintOpenDevice);
-    }
-    int PrintExampleInvoice(int copyMode = 1) {
-        Document invoice(object_->CreateInvoiceData());
-        FillExampleInvoice(invoice);
-        invoice->SetProperty(InvoicePrintCopyMode, copyMode);
-        return object_->PrintInvoice(invoice.get());
-    }
-    int PrintExampleSummary(int kind) {
-        Document summary(object_->CreateSummaryData());
-        FillExampleSummary(summary, kind);
-        return object_->PrintSummary(summary.get());
-    }
-
-private:
-    IInvoicePrint *object_;
-};
-
-std::string Golden(const std::string &name) { return ReadFile(std::string(IP_GOLDEN_DIR) + "/captures/" + name); }
 
 // "line-COM5.bin", never "COM5.bin": Windows opens the port for a name whose stem is a device's.
 std::string LineFile(const std::string &port, const char *suffix) {
@@ -102,18 +46,7 @@ std::string Received(const std::string &port) {
 
 bool IsPrefix(const std::string &prefix, const std::string &of) { return of.compare(0, prefix.size(), prefix) == 0; }
 
-class DllEndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_NE(Library(), nullptr) << "invoiceprint.dll did not load, error " << GetLastError();
-        ASSERT_NE(Factory(), nullptr);
-        e2e::ClearOperatorMessages();
-    }
-    void LoadGoldenTemplate(Host &host) {
-        ASSERT_EQ(host.Command(InvoicePrintLoadTemplate, dir.Write("form.ini", InvoiceTemplate())), 1);
-    }
-    TempDir dir;
-};
+class DllEndToEnd : public dllhost::DllHostTest {};
 
 // Every golden capture of the shared library's end-to-end tests, byte for byte from the DLL.
 TEST_F(DllEndToEnd, GoldenCapturesOnAnLptFile) {

@@ -20,7 +20,6 @@
 
 namespace {
 
-using namespace golden;
 using Clock = std::chrono::steady_clock;
 using namespace dllhost;
 using jobfixtures::ReadFile;
