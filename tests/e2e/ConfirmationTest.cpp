@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/GoldenDocuments.h"
+#include "e2e/LoadedLibrary.h"
 #include "e2e/OperatorMessageHook.h"
 #include "invoiceprint/InvoicePrint.h"
 #include "support/AnsweringPrinter.h"
@@ -48,7 +49,7 @@ void Find(void *library, const char *name, T *fn) {
 const CApi *Api() {
     static const CApi api = [] {
         CApi a{};
-        void *library = dlopen(IP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        void *library = e2e::Library();
         if (library == nullptr) return a;
         Find(library, "invoiceprint_create", &a.create);
         Find(library, "invoiceprint_release", &a.release);

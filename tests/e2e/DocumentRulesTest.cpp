@@ -13,20 +13,16 @@
 #include <vector>
 
 #include "e2e/GoldenDocuments.h"
+#include "e2e/LoadedLibrary.h"
 
 namespace {
 
 using golden::Document;
 using golden::Gbk;
 
-void *Library() {
-    static void *library = dlopen(IP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    return library;
-}
-
 template <typename Fn>
 Fn Symbol(const char *name) {
-    return reinterpret_cast<Fn>(dlsym(Library(), name));
+    return reinterpret_cast<Fn>(dlsym(e2e::Library(), name));
 }
 
 struct RuleCase {

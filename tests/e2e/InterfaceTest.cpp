@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/LoadedLibrary.h"
 #include "support/JobFixtures.h"
 #include "support/PseudoTerminal.h"
 
@@ -25,16 +26,10 @@ namespace {
 using jobfixtures::ReadFile;
 using jobfixtures::TempDir;
 
-CreateInvoicePrintFn LoadFactory() {
-    static void *library = dlopen(IP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return nullptr;
-    return reinterpret_cast<CreateInvoicePrintFn>(dlsym(library, "CreateInvoicePrint"));
-}
-
 class InterfaceTest : public testing::Test {
 protected:
     void SetUp() override {
-        CreateInvoicePrintFn create = LoadFactory();
+        CreateInvoicePrintFn create = e2e::Factory();
         ASSERT_NE(nullptr, create) << dlerror();
         printer = create();
         ASSERT_NE(nullptr, printer);
@@ -141,7 +136,7 @@ TEST_F(InterfaceTest, TheDeviceReasonIsThePrintersOwnUntilItsNextOpen) {
     ASSERT_EQ(1, SetName("com1"));
     EXPECT_EQ(0, Command(InvoicePrintOpenDevice));
     EXPECT_STREQ("not a device name: the prefix is case-sensitive; write COM1", reason(printer));
-    IInvoicePrint *other = LoadFactory()();
+    IInvoicePrint *other = e2e::Factory()();
     ASSERT_NE(nullptr, other);
     EXPECT_STREQ("", reason(other)) << "each printer keeps its own";
     other->Release();

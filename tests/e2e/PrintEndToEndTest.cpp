@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "e2e/GoldenDocuments.h"
+#include "e2e/LoadedLibrary.h"
 #include "e2e/OperatorMessageHook.h"
 #include "invoiceprint/InvoicePrint.h"
 #include "support/GoldenFiles.h"
@@ -37,20 +38,11 @@ using jobfixtures::TempDir;
 using jobfixtures::TemplateText;
 using jobfixtures::Utf8;
 
-CreateInvoicePrintFn Factory() {
-    static CreateInvoicePrintFn factory = [] {
-        void *library = dlopen(IP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return static_cast<CreateInvoicePrintFn>(nullptr);
-        return reinterpret_cast<CreateInvoicePrintFn>(dlsym(library, "CreateInvoicePrint"));
-    }();
-    return factory;
-}
-
 using namespace golden;
 
 class Host {
 public:
-    Host() : object_(Factory() != nullptr ? Factory()() : nullptr) {}
+    Host() : object_(e2e::Factory() != nullptr ? e2e::Factory()() : nullptr) {}
     ~Host() {
         if (object_ != nullptr) object_->Release();
     }
@@ -187,7 +179,7 @@ std::vector<int> ProgressPages(const std::vector<e2e::ProgressCall> &calls) {
 class PrintEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(Factory(), nullptr) << dlerror();
+        ASSERT_NE(e2e::Factory(), nullptr) << dlerror();
         e2e::ClearOperatorMessages();
         e2e::ClearProgressCalls();
         capture = dir.Write("capture.prn", "");

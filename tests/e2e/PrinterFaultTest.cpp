@@ -20,11 +20,13 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "e2e/LoadedLibrary.h"
 #include "e2e/OperatorMessageHook.h"
 #include "invoiceprint/InvoicePrint.h"
 #include "support/JobFixtures.h"
@@ -62,15 +64,6 @@ const std::string kCut("\x1D\x56\x42", 3);
 const char kSendFailedUtf8[] =
     "打印失败！请检查票据打印机。\n\n如果出现错误指示灯闪烁，请重新启动票据打印机,然后重试";
 
-CreateInvoicePrintFn Factory() {
-    static CreateInvoicePrintFn factory = [] {
-        void *library = dlopen(IP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        return library == nullptr ? nullptr
-                                  : reinterpret_cast<CreateInvoicePrintFn>(dlsym(library, "CreateInvoicePrint"));
-    }();
-    return factory;
-}
-
 // A small form so a page is a second of trickling, not ten.
 std::string FaultTemplate(int copies) {
     return TemplateText(
@@ -100,7 +93,7 @@ std::string LongJobTemplate() {
 
 class Host {
 public:
-    Host() : object_(Factory()()) {}
+    Host() : object_(e2e::Factory()()) {}
     ~Host() { Release(); }
     Host(const Host &) = delete;
     Host &operator=(const Host &) = delete;
@@ -251,7 +244,7 @@ private:
 class PrinterFault : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(Factory(), nullptr) << dlerror();
+        ASSERT_NE(e2e::Factory(), nullptr) << dlerror();
         e2e::ClearOperatorMessages();
     }
 
@@ -291,6 +284,25 @@ protected:
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].gbkText, Gbk(kSendFailedUtf8));
         EXPECT_EQ(messages[0].icon, 1);
+    }
+
+    // A device that does not open, met by a host of its own with a template: the open is refused,
+    // each of stillRefused then answers 0 as well, and the print fails within bound with the one
+    // send-failure message; the host gone, no descriptor is left open.
+    void ExpectOpenAndPrintRefused(const std::string &device, std::initializer_list<int> stillRefused,
+                                   std::chrono::milliseconds bound) {
+        const int fds = CountOpenFds();
+        {
+            Host host;
+            ASSERT_EQ(host.Command(InvoicePrintLoadTemplate, TemplatePath(1)), 1);
+            const auto start = Clock::now();
+            EXPECT_EQ(host.Open(device), 0);
+            for (int command : stillRefused) EXPECT_EQ(host.Command(command), 0) << "command " << command;
+            EXPECT_EQ(host.Print(), 0);
+            EXPECT_LE(Clock::now() - start, bound);
+        }
+        ExpectOneSendFailureMessage();
+        EXPECT_EQ(CountOpenFds(), fds);
     }
 
     // Every command sequence starts by clearing the port's buffers. On a UART the sequence before
@@ -384,18 +396,7 @@ TEST_F(PrinterFault, BusyDeviceIsRefused) {
         e2e::ClearOperatorMessages();
         Host holder;
         ASSERT_EQ(holder.Open(device), 1);
-        const int fds = CountOpenFds();
-        {
-            Host second;
-            ASSERT_EQ(second.Command(InvoicePrintLoadTemplate, TemplatePath(1)), 1);
-            const auto start = Clock::now();
-            EXPECT_EQ(second.Open(device), 0);
-            EXPECT_EQ(second.Command(InvoicePrintIsOpen), 0);
-            EXPECT_EQ(second.Print(), 0);
-            EXPECT_LE(Clock::now() - start, kWriteTimeout + kMargin);
-        }
-        ExpectOneSendFailureMessage();
-        EXPECT_EQ(CountOpenFds(), fds);
+        ExpectOpenAndPrintRefused(device, {InvoicePrintIsOpen}, kWriteTimeout + kMargin);
         EXPECT_EQ(holder.Command(InvoicePrintIsOpen), 1);
     }
     line.Start(FaultLine::Fault::None, 0);
@@ -408,17 +409,7 @@ TEST_F(PrinterFault, MissingDeviceIsRefused) {
                                       "LPT:" + dir.File("not-yet-created.prn")}) {
         SCOPED_TRACE(device);
         e2e::ClearOperatorMessages();
-        const int fds = CountOpenFds();
-        {
-            Host host;
-            ASSERT_EQ(host.Command(InvoicePrintLoadTemplate, TemplatePath(1)), 1);
-            const auto start = Clock::now();
-            EXPECT_EQ(host.Open(device), 0);
-            EXPECT_EQ(host.Print(), 0);
-            EXPECT_LE(Clock::now() - start, kWriteTimeout + kMargin);
-        }
-        ExpectOneSendFailureMessage();
-        EXPECT_EQ(CountOpenFds(), fds);
+        ExpectOpenAndPrintRefused(device, {}, kWriteTimeout + kMargin);
     }
     // The probe only opens what exists: a refused open creates nothing.
     EXPECT_NE(access(dir.File("not-yet-created.prn").c_str(), F_OK), 0);
@@ -508,18 +499,7 @@ TEST_F(PrinterFault, NetworkPrinterThatIsNotThere) {
          {"LPT:tcp://127.0.0.1:" + std::to_string(closedPort), std::string("LPT:tcp://printer.invalid")}) {
         SCOPED_TRACE(device);
         e2e::ClearOperatorMessages();
-        const int fds = CountOpenFds();
-        {
-            Host host;
-            ASSERT_EQ(host.Command(InvoicePrintLoadTemplate, TemplatePath(1)), 1);
-            const auto start = Clock::now();
-            EXPECT_EQ(host.Open(device), 0);
-            EXPECT_EQ(host.Command(InvoicePrintProbeDevice), 0);
-            EXPECT_EQ(host.Print(), 0);
-            EXPECT_LE(Clock::now() - start, 2 * (kWriteTimeout + kMargin));
-        }
-        ExpectOneSendFailureMessage();
-        EXPECT_EQ(CountOpenFds(), fds);
+        ExpectOpenAndPrintRefused(device, {InvoicePrintProbeDevice}, 2 * (kWriteTimeout + kMargin));
     }
 }
 
