@@ -222,6 +222,18 @@ static void CheckSplitsAndReportsItsBreaks(void) {
     CHECK(strcmp(invoiceprint_get_error_text_utf8(p), "") == 0);
     invoiceprint_release(p);
     for (i = 0; i < 10; ++i) CHECK(invoiceprint_document_is_invoice_break(d, i) == (i == 5));
+    /* Any live document may be asked, a released one not: at the break it is refused. */
+    {
+        invoiceprint_printer *other = invoiceprint_create();
+        invoiceprint_document *live = invoiceprint_create_invoice_data(other);
+        invoiceprint_document *released = invoiceprint_create_invoice_data(other);
+        invoiceprint_document_release(released);
+        CHECK(invoiceprint_document_is_invoice_break(live, 5) == 1);
+        CHECK(invoiceprint_document_is_invoice_break(released, 5) == 0);
+        CHECK(invoiceprint_document_is_invoice_break(NULL, 5) == 0);
+        invoiceprint_document_release(live);
+        invoiceprint_release(other);
+    }
 
     /* Too few blank invoices: error 7 in both encodings. */
     p = OpenCapture(capture);

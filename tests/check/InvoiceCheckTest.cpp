@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -167,6 +168,10 @@ TEST_F(InvoiceCheckTest, FullDetailAreaStartsANewInvoiceWithTheItemThatDidNotFit
         {1, -7, {}},
         {2, -7, {0}},
         {3, 0, {0, 1}},
+        // The count is signed: the host's 2^32 - 1 and 2^31 are no invoices left.
+        {-1, -7, {}},
+        {INT32_MIN, -7, {}},
+        {INT32_MAX, 0, {0, 1}},
     };
     for (const Case &c : cases) {
         SetItems({100, 100, 100, 100}, "ABCDEFGHIJKL");
@@ -194,6 +199,15 @@ TEST_F(InvoiceCheckTest, CumulativeAllowanceCountsEveryItemOnce) {
         // More issued than the limit allows leaves nothing to issue.
         {{1}, 1000, 100, 150, -5},
         {{0}, 1000, 100, 150, 0},
+        // The host's 32 bits are fen read unsigned: a limit of 2^31 fen less 2^31 - 1 issued
+        // leaves one fen; 2^31 issued against 2^31 - 1 leaves nothing; 2^32 - 1 less 2^32 - 2
+        // leaves one fen again.
+        {{1}, -1, INT32_MIN, INT32_MAX, 0},
+        {{2}, -1, INT32_MIN, INT32_MAX, -5},
+        {{1}, -1, INT32_MAX, INT32_MIN, -5},
+        {{0}, -1, INT32_MAX, INT32_MIN, 0},
+        {{1}, -1, -1, -2, 0},
+        {{2}, -1, -1, -2, -5},
     };
     for (const Case &c : cases) {
         Limits l;

@@ -1,6 +1,7 @@
 // The network device's time bounds where a printer does not behave: a connection that nobody
-// answers gives up at the open's 5 s, and a send after the printer reset the connection fails at
-// once instead of waiting out the write's bound.
+// answers gives up at the open's 5 s, a printer that stops reading is given up at the send's
+// bound (5 s and 10 ms a byte) and not before, and a send after the printer reset the connection
+// fails at once instead of waiting out the write's bound.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include "platform/Env.h"
 #include "support/LoopbackConnection.h"
 #include "support/LoopbackListener.h"
+#include "support/TcpTestPrinter.h"
 
 namespace invoiceprint {
 namespace {
@@ -54,6 +56,40 @@ TEST(TcpStreamBoundsTest, AConnectionNobodyAnswersGivesUpAtFiveSeconds) {
     EXPECT_LE(elapsed, 6500);
     for (int fd : queued) close(fd);
     close(listener);
+}
+
+// Chunks written and flushed one by one to a printer that stopped reading: its window closes,
+// and the flush of the chunk it never takes waits 5 s and 10 ms for each byte of the chunk, then
+// gives up; every chunk before it was taken at once.
+TEST(TcpStreamBoundsTest, APrinterThatStopsReadingIsGivenUpAtTheSendsBoundAndNotBefore) {
+    for (const size_t chunk : {size_t{11}, size_t{300}}) {
+        SCOPED_TRACE(chunk);
+        testsupport::TcpTestPrinter::Options options;
+        options.fault = testsupport::TcpTestPrinter::Fault::StopReading;
+        options.receiveBuffer = 1;  // the system's smallest
+        testsupport::TcpTestPrinter printer(options);
+        ASSERT_TRUE(printer.ok());
+        std::unique_ptr<ByteStream> stream;
+        ASSERT_TRUE(Env::Default()->OpenStream(printer.DeviceName().substr(4), &stream).ok());
+        const std::string bytes(chunk, 'x');
+        const long long bound = 5000 + 10 * static_cast<long long>(chunk);
+        PlatformStatus flushed = PlatformStatus::Ok();
+        long long took = 0;
+        for (size_t total = 0; flushed.ok() && total < 1000000; total += chunk) {
+            size_t written = 0;
+            ASSERT_TRUE(stream->Write(bytes.data(), bytes.size(), &written).ok());
+            ASSERT_EQ(written, chunk);
+            const auto start = Clock::now();
+            flushed = stream->Flush();
+            took = MsSince(start);
+            if (flushed.ok()) {
+                ASSERT_LT(took, 1000) << "a chunk the printer took waited";
+            }
+        }
+        EXPECT_EQ(flushed.error, PlatformError::TimedOut);
+        EXPECT_GE(took, bound - 50);
+        EXPECT_LE(took, bound + 1500);
+    }
 }
 
 TEST(TcpStreamBoundsTest, ASendAfterThePrinterResetFailsAtOnce) {

@@ -20,6 +20,7 @@
 #include "ServeTestSupport.h"
 #include "TerminalRun.h"
 #include "ToolTestSupport.h"
+#include "invoiceprint/invoiceprint.h"
 #include "support/PrivateCupsServer.h"
 
 namespace invoiceprint {
@@ -240,6 +241,75 @@ TEST_F(CupsQueueTest, AnInvoiceTheQueueRefusesAfterTheSetUpFailsWithTheReason) {
     EXPECT_EQ(after.substr(0, after.find(';')), "invoice-print print: the invoice was not printed (see the printer message above)")
         << run.err;
     EXPECT_EQ(Captures(dir_.File("jobs"), 1).size(), 1u);
+}
+
+// The C interface of the built library, loaded as a host loads it: what the sequence below
+// needs of it.
+struct CLibrary {
+    CLibrary() : handle(dlopen(IP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL)) {}
+    ~CLibrary() {
+        if (handle != nullptr) dlclose(handle);
+    }
+    template <typename Fn>
+    Fn *Get(const char *name) const {
+        return reinterpret_cast<Fn *>(handle != nullptr ? dlsym(handle, name) : nullptr);
+    }
+    void *handle;
+};
+
+std::vector<std::string> queueMessages;  // what the operator was told, in UTF-8
+void RecordQueueMessage(void *, const char *text, int) { queueMessages.push_back(text); }
+
+// Print, fail, print again on one printer object and one queue: a queue that takes the first
+// job, then rejects jobs, then takes them again. The refused job fails with the queue's reason
+// and sends nothing; the next one, on the same object and the same open device, prints and
+// reaches the printer as the first did.
+TEST_F(CupsQueueTest, PrintFailPrintAgainOnTheSameObjectAndQueue) {
+    Background serve(dir_.path(), {"serve", "--listen", "127.0.0.1:0", "--out", "jobs"});
+    ASSERT_TRUE(server_->AddRawQueue("flaky", "socket://" + serve.Device(kStart).substr(10)));
+    const CLibrary library;
+    ASSERT_NE(library.handle, nullptr) << dlerror();
+    auto create = library.Get<decltype(invoiceprint_create)>("invoiceprint_create");
+    auto release = library.Get<decltype(invoiceprint_release)>("invoiceprint_release");
+    auto text = library.Get<decltype(invoiceprint_execute_text_command)>("invoiceprint_execute_text_command");
+    auto command = library.Get<decltype(invoiceprint_execute_command)>("invoiceprint_execute_command");
+    auto invoice = library.Get<decltype(invoiceprint_create_invoice_data)>("invoiceprint_create_invoice_data");
+    auto set = library.Get<decltype(invoiceprint_document_set_value_utf8)>("invoiceprint_document_set_value_utf8");
+    auto print = library.Get<decltype(invoiceprint_print_invoice)>("invoiceprint_print_invoice");
+    auto drop = library.Get<decltype(invoiceprint_document_release)>("invoiceprint_document_release");
+    auto handler = library.Get<decltype(invoiceprint_set_operator_message_handler_utf8)>(
+        "invoiceprint_set_operator_message_handler_utf8");
+    ASSERT_TRUE(create && release && text && command && invoice && set && print && drop && handler);
+
+    handler(RecordQueueMessage, nullptr);
+    queueMessages.clear();
+    invoiceprint_printer *p = create();
+    ASSERT_EQ(text(p, INVOICEPRINT_LOAD_TEMPLATE, Example("invoice-fixed.ini").c_str(), 0), 1);
+    ASSERT_EQ(text(p, INVOICEPRINT_SET_DEVICE_NAME, Queue("flaky").c_str(), 0), 1);
+    ASSERT_EQ(command(p, INVOICEPRINT_OPEN_DEVICE, 0, 0), 1);
+    invoiceprint_document *d = invoice(p);
+    EXPECT_EQ(set(d, "付款方名称", "个人"), 1);
+    EXPECT_EQ(set(d, "合计小写", "12.50"), 1);
+
+    EXPECT_EQ(print(p, d), 1);
+    EXPECT_TRUE(queueMessages.empty());
+    ASSERT_EQ(server_->Run({"cupsreject", "-r", "paper roll being changed", "flaky"}), 0);
+    EXPECT_EQ(print(p, d), 0);
+    ASSERT_EQ(queueMessages.size(), 1u);
+    EXPECT_EQ(queueMessages[0], "无法把打印作业交给打印队列：the print queue \"flaky\" on " + server_->Server() +
+                                    " is rejecting jobs (paper roll being changed)");
+    queueMessages.clear();
+    ASSERT_EQ(server_->Run({"cupsaccept", "flaky"}), 0);
+    EXPECT_EQ(print(p, d), 1);
+    EXPECT_TRUE(queueMessages.empty());
+
+    drop(d);
+    release(p);
+    handler(nullptr, nullptr);
+    const std::vector<std::string> jobs = Captures(dir_.File("jobs"), 2);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_FALSE(jobs[0].empty());
+    EXPECT_EQ(jobs[1], jobs[0]);
 }
 
 // A queue that wants a password refuses the job of a till at its terminal at once: the cashier is

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -92,17 +93,25 @@ TEST(ServeCommand, CapturesOverTcpAndPtyEqualTheFileCapture) {
 TEST(ServeCommand, MisbehavioursFailTheHostsJob) {
     TempDir dir;
     const std::string invoice = LongInvoice(dir);
+    // Where the bytes the printer took are fixed by its misbehaviour, the job's line is compared
+    // whole; where they depend on when the host gave up, its ending.
+    const std::string dropped = "job 1: 300 bytes, 1 form, 0 cuts, 0 unknown commands (dropped the line after 300 "
+                                "bytes); capture out/serve/job-0001.prn";
     const struct {
         const char *name;
         std::vector<std::string> options;
-        const char *ending;
+        std::string ending;
+        bool whole;
     } cases[] = {
-        {"tcp-stall", {"--listen", "127.0.0.1:0", "--stall-after", "0"}, "(stopped reading after 0 bytes)"},
-        {"tcp-drop", {"--listen", "127.0.0.1:0", "--drop-after", "300"}, "(dropped the line after 300 bytes)"},
-        {"tcp-slow", {"--listen", "127.0.0.1:0", "--slow", "1"}, "job 1"},
-        {"pty-stall", {"--pty", "--stall-after", "100"}, "(stopped reading after 100 bytes"},
-        {"pty-drop", {"--pty", "--drop-after", "300"}, "(dropped the line after 300 bytes)"},
-        {"pty-slow", {"--pty", "--slow", "1"}, "job 1"},
+        {"tcp-stall", {"--listen", "127.0.0.1:0", "--stall-after", "0"},
+         "job 1: 0 bytes, 0 forms, 0 cuts, 0 unknown commands (stopped reading after 0 bytes); capture "
+         "out/serve/job-0001.prn",
+         true},
+        {"tcp-drop", {"--listen", "127.0.0.1:0", "--drop-after", "300"}, dropped, true},
+        {"tcp-slow", {"--listen", "127.0.0.1:0", "--slow", "1"}, "job 1", false},
+        {"pty-stall", {"--pty", "--stall-after", "100"}, "(stopped reading after 100 bytes", false},
+        {"pty-drop", {"--pty", "--drop-after", "300"}, dropped, true},
+        {"pty-slow", {"--pty", "--slow", "1"}, "job 1", false},
     };
     std::vector<std::future<void>> runs;
     for (const auto &c : cases) {
@@ -121,7 +130,11 @@ TEST(ServeCommand, MisbehavioursFailTheHostsJob) {
             EXPECT_NE(host.err.find(kSendFailed), std::string::npos) << host.err;
             serve.Signal(SIGTERM);
             const std::string job = serve.LineStartingWith("job 1", kStart);
-            EXPECT_NE(job.find(c.ending), std::string::npos) << job;
+            if (c.whole) {
+                EXPECT_EQ(job, c.ending);
+            } else {
+                EXPECT_NE(job.find(c.ending), std::string::npos) << job;
+            }
             EXPECT_EQ(serve.Wait(kStart), 0);
         }));
     }
@@ -148,13 +161,18 @@ TEST(ServeCommand, SecondHostWaitsForTheJobBeforeIt) {
     const ToolRun second = RunTool(dir.path(), args);
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(first.get().status, 0);
-    EXPECT_FALSE(serve.LineStartingWith("job 1: ", kJob).empty());
-    EXPECT_FALSE(serve.LineStartingWith("job 2: ", kJob).empty());
+    const std::string firstLine = serve.LineStartingWith("job 1: ", kJob);
+    const std::string secondLine = serve.LineStartingWith("job 2: ", kJob);
     EXPECT_EQ(serve.Wait(kStart), 0);
     args = summary;
     args.insert(args.end(), {"--capture", "reference.prn"});
     ASSERT_EQ(RunTool(dir.path(), args).status, 0);
     const std::string expected = ReadFile(dir.path() + "/reference.prn");
+    // Each job's line whole, as a script reads it: its number, its size, what it held, its file.
+    // The summary's one cut comes before anything is printed, on blank paper, so it ends no form.
+    const std::string held = " bytes, 1 form, 0 cuts, 0 unknown commands; capture jobs/job-000";
+    EXPECT_EQ(firstLine, "job 1: " + std::to_string(expected.size()) + held + "1.prn");
+    EXPECT_EQ(secondLine, "job 2: " + std::to_string(expected.size()) + held + "2.prn");
     EXPECT_TRUE(ReadFile(dir.path() + "/jobs/job-0001.prn") == expected);
     EXPECT_TRUE(ReadFile(dir.path() + "/jobs/job-0002.prn") == expected);
 }
@@ -170,12 +188,18 @@ TEST(ServeCommand, SignalMidJobKeepsThePartialCapture) {
     usleep(1500 * 1000);
     serve.Signal(SIGINT);
     const std::string job = serve.LineStartingWith("job 1 ", kStart);
-    EXPECT_NE(job.find("job 1 (partial: the server was stopped): "), std::string::npos) << job;
     EXPECT_FALSE(serve.LineStartingWith("stopped (interrupted)", kStart).empty());
     EXPECT_EQ(serve.Wait(kStart), 0);
     EXPECT_EQ(host.get().status, 1);
     const std::string partial = ReadFile(dir.path() + "/jobs/job-0001.partial.prn");
     EXPECT_GT(partial.size(), 0u);
+    // The line whole but for what the signal's moment decides: the bytes are the partial file's.
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(job, parts,
+                                 std::regex("job 1 \\(partial: the server was stopped\\): ([0-9]+) bytes, [0-9]+ forms?, "
+                                            "[0-9]+ cuts?, 0 unknown commands; capture jobs/job-0001\\.partial\\.prn")))
+        << job;
+    EXPECT_EQ(parts[1].str(), std::to_string(partial.size())) << job;
     EXPECT_NE(access((dir.path() + "/jobs/job-0001.prn").c_str(), F_OK), 0);
     EXPECT_NE(access((dir.path() + "/jobs/job-0001.prn.part").c_str(), F_OK), 0);
 }
