@@ -118,8 +118,13 @@ private:
     int OpenSerialPort();
     // The invoice's bytes, copy by copy (PrintInvoice without the job's end).
     int SendInvoiceCopies(const InvoiceRecord &record, uint8_t copyMode);
+    // Before anything of a job is asked or sent: a stream device whose connection failed in an
+    // earlier job connects again (ByteStream::Reconnect). 1, or 0 with the send-failed message
+    // told to the operator.
+    int ReconnectDevice();
     // Begins a job at a stream device that takes jobs (ByteStream::BeginJob; a print queue), with
-    // its title: 1, or 0 with the device's refusal told to the operator, nothing sent.
+    // its title, after ReconnectDevice: 1, or 0 with the device's refusal told to the operator,
+    // nothing sent.
     int BeginJob(const std::string &title);
     // Ends the job at a stream device (ByteStream::EndJob) and returns result, or 0 with the
     // operator told why when the job had succeeded and the device reports that it failed: the

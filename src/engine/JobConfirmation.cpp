@@ -104,6 +104,8 @@ int CBillPrinter::StartJob() {
     heldProgressTotal = -1;
     unconfirmedBytes = 0;
     lastJobOutcome = JobOutcome::Failed;
+    // The state is asked on the connection the job will use.
+    if (!ReconnectDevice()) return 0;
     // A device that is not open fails the job on its first send, as it always has; a print
     // queue's own verdict at the job's end is its confirmation.
     if (confirmMode == ConfirmMode::Off || !IsOpen() || DeviceConfirmsJobs()) return 1;

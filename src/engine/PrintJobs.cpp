@@ -120,8 +120,14 @@ int CBillPrinter::FinishJob(int result) {
     return result;
 }
 
+int CBillPrinter::ReconnectDevice() {
+    if (deviceKind != DeviceStream || !deviceStream) return 1;
+    return deviceStream->Reconnect().ok() ? 1 : RefuseJob(gbk::kMsgSendFailed);
+}
+
 int CBillPrinter::BeginJob(const std::string &title) {
     if (deviceKind != DeviceStream || !deviceStream) return 1;
+    if (!ReconnectDevice()) return 0;
     if (deviceStream->BeginJob(title).ok()) return 1;
     return RefuseJob(DeviceFailure(gbk::kMsgQueueRefused).c_str());
 }

@@ -140,6 +140,12 @@ public:
         *got = 0;
         return PlatformStatus::Failed(PlatformError::Unsupported);
     }
+    // Before each job of the library, ahead of anything it asks or sends: a stream whose
+    // connection failed in an earlier job (a network printer that reset it, went away or stopped
+    // taking bytes) drops it and connects afresh, so one bad moment does not fail every later job
+    // of the open device. Success when the stream can take the job; the connect's failure else.
+    // A stream without a connection of its own answers success.
+    virtual PlatformStatus Reconnect() { return PlatformStatus::Ok(); }
     // Where a print job of the library begins, for a device that takes its bytes job by job (a
     // print queue): title (ASCII) says what the job is. A refusal fails the job before any of it
     // is sent. A stream without jobs of its own answers success.

@@ -18,6 +18,7 @@
 #include "invoiceprint/InvoicePrint.h"
 #include "support/AnsweringPrinter.h"
 #include "support/JobFixtures.h"
+#include "support/TcpTestPrinter.h"
 
 namespace {
 
@@ -370,4 +371,36 @@ TEST_F(ConfirmationTest, EachWaitOnBothSidesOfItsBound) {
         }
         Command(InvoicePrintCloseDevice);
     }
+}
+
+// A network printer that reset the connection in the middle of a job is asked its state on a new
+// connection at the next job, which prints: a question on the old one would fail every later job
+// of the open device.
+TEST_F(ConfirmationTest, AfterAResetTheNextJobIsAskedOnANewConnection) {
+    InvoiceOptions options;
+    options.copies = 1;
+    UseTemplate(options);
+    const std::string plain = Unconfirmed(options);
+    // In auto a printer that does not answer gets each job after the four questions.
+    const size_t job = kStatusRequests.size() + plain.size();
+    testsupport::TcpTestPrinter::Options faulty;
+    faulty.fault = testsupport::TcpTestPrinter::Fault::Reset;
+    faulty.afterBytes = job + job / 3;
+    testsupport::TcpTestPrinter printer(faulty);
+    ASSERT_TRUE(printer.ok());
+    ASSERT_EQ(Open(printer.DeviceName()), 1);
+    ASSERT_EQ(Api()->setConfirmation(printer_, INVOICEPRINT_CONFIRM_AUTO), 1);
+    EXPECT_EQ(PrintExample(), 1);
+    EXPECT_EQ(PrintExample(), 0);
+    e2e::ClearOperatorMessages();
+    EXPECT_EQ(PrintExample(), 1);
+    EXPECT_EQ(Api()->jobOutcome(printer_), INVOICEPRINT_JOB_SENT);
+    EXPECT_TRUE(Messages().empty());
+    Command(InvoicePrintCloseDevice);
+    EXPECT_EQ(printer.connections(), 2);
+    int pageRequests = 0;
+    const std::string printed = WithoutRequests(printer.Finish(), &pageRequests);
+    EXPECT_EQ(pageRequests, 0);
+    ASSERT_GE(printed.size(), plain.size());
+    EXPECT_EQ(printed.substr(printed.size() - plain.size()), plain);
 }

@@ -464,6 +464,32 @@ TEST_F(PrinterFault, NetworkPrinterStopsReadingOrResetsMidJob) {
     e2e::ClearProgressCalls();
 }
 
+// The printer's set-up is a job of its own: after a network printer reset the connection in the
+// middle of an invoice, the set-up goes out whole on a new connection, with nothing of the
+// invoice before it.
+TEST_F(PrinterFault, ASetUpAfterAResetGoesOnANewConnection) {
+    TcpTestPrinter::Options options;
+    options.fault = TcpTestPrinter::Fault::Reset;
+    options.afterBytes = 20;
+    TcpTestPrinter printer(options);
+    ASSERT_TRUE(printer.ok());
+    {
+        Host host;
+        ASSERT_EQ(host.Command(InvoicePrintLoadTemplate, TemplatePath(1)), 1);
+        ASSERT_EQ(host.Open(printer.DeviceName()), 1);
+        EXPECT_EQ(host.Print(), 0);
+        ExpectOneSendFailureMessage();
+        e2e::ClearOperatorMessages();
+        EXPECT_EQ(host.Command(InvoicePrintInitializePrinter), 1);
+        EXPECT_TRUE(e2e::OperatorMessages().empty());
+    }
+    const std::string received = printer.Finish();
+    EXPECT_EQ(printer.connections(), 2);
+    ASSERT_GT(received.size(), options.afterBytes);
+    // What came after the reset is the set-up alone: it begins with ESC @ on the new connection.
+    EXPECT_EQ(received.substr(options.afterBytes, 2), "\x1B@");
+}
+
 // The probe connects and closes again, so it succeeds only while something listens (the open's
 // connection is its own probe and stays for the job); a name is
 // looked up; nobody listening refuses the connection at once, and a name under .invalid never resolves (the
@@ -572,14 +598,14 @@ struct SameDeviceRow {
     std::function<void()> fault;             // after the first job: makes the next one fail
     std::function<void()> mend;              // after the failed job: the printer is back
     std::function<std::string()> received;   // everything the printer got, once the jobs are over
-    bool reopen;                             // the host closes and opens the device before the retry
 };
 
 // Print, fail, print again, on one printer object and one device, for each kind of device: the
 // first job arrives whole, the second fails with the operator's one message, and the third, on
 // the same object and device once the printer is back, arrives whole and is reported printed.
 // A failure that left the device or the object unusable, or stale bytes of the failed job in
-// front of the next one, shows here.
+// front of the next one, shows here; the network printer is given a new connection for the
+// third job, with nothing of the second on it.
 TEST_F(PrinterFault, PrintFailPrintAgainOnTheSameObjectAndDevice) {
     const std::string healthy = HealthyStream(1);
     const std::string fromCut = healthy.substr(healthy.find(kCut));
@@ -615,7 +641,7 @@ TEST_F(PrinterFault, PrintFailPrintAgainOnTheSameObjectAndDevice) {
              // a job started within that moment clears its input first and the XON with it.
              std::this_thread::sleep_for(std::chrono::milliseconds(200));
          },
-         [&] { return WithPreamble(line->Finish(), healthy); }, false},
+         [&] { return WithPreamble(line->Finish(), healthy); }},
         {"file that cannot grow",
          [&] { return "LPT:" + dir.Write("grows.prn", ""); },
          [&] {
@@ -623,7 +649,7 @@ TEST_F(PrinterFault, PrintFailPrintAgainOnTheSameObjectAndDevice) {
              full.rlim_cur = healthy.size() + healthy.size() / 3;
              ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
          },
-         [&] { ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0); }, [&] { return ReadFile(capture); }, false},
+         [&] { ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0); }, [&] { return ReadFile(capture); }},
         {"FIFO whose reader went away",
          [&] {
              EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -636,7 +662,7 @@ TEST_F(PrinterFault, PrintFailPrintAgainOnTheSameObjectAndDevice) {
              reader.reset(new FifoReader(fifo));
              EXPECT_TRUE(reader->ok());
          },
-         [&] { return firstReader + reader->CloseAfter(healthy.size()); }, false},
+         [&] { return firstReader + reader->CloseAfter(healthy.size()); }},
         {"network printer that reset the connection",
          [&] {
              TcpTestPrinter::Options options;
@@ -646,7 +672,12 @@ TEST_F(PrinterFault, PrintFailPrintAgainOnTheSameObjectAndDevice) {
              EXPECT_TRUE(network->ok());
              return network->DeviceName();
          },
-         [] {}, [] {}, [&] { return network->Finish(); }, true},
+         [] {}, [] {},
+         [&] {
+             const std::string got = network->Finish();
+             EXPECT_EQ(network->connections(), 2) << "the first two jobs on the open's connection, the third on a new one";
+             return got;
+         }},
     };
     // Writes past the file-size limit fail with EFBIG instead of ending the process.
     struct sigaction ignore {}, before{};
@@ -667,10 +698,6 @@ TEST_F(PrinterFault, PrintFailPrintAgainOnTheSameObjectAndDevice) {
             ExpectOneSendFailureMessage();
             e2e::ClearOperatorMessages();
             row.mend();
-            if (row.reopen) {
-                EXPECT_EQ(host.Command(InvoicePrintCloseDevice), 1);
-                EXPECT_EQ(host.Open(device), 1);
-            }
             EXPECT_EQ(host.Print(), 1);
             EXPECT_TRUE(e2e::OperatorMessages().empty());
         }

@@ -155,7 +155,7 @@ bool TakeTcpFailure(const std::string &path, PlatformStatus *status) {
 PlatformStatus PosixTcpStream::Open(const std::string &path, std::unique_ptr<ByteStream> *stream) {
     UniqueFd fd;
     const PlatformStatus status = ConnectPath(path, &fd);
-    if (status.ok()) stream->reset(new PosixTcpStream(std::move(fd)));
+    if (status.ok()) stream->reset(new PosixTcpStream(path, std::move(fd)));
     return status;
 }
 
@@ -164,12 +164,29 @@ PlatformStatus PosixTcpStream::Probe(const std::string &path) {
     return ConnectPath(path, &fd);
 }
 
-PosixTcpStream::~PosixTcpStream() {
+PosixTcpStream::~PosixTcpStream() { Drop(); }
+
+void PosixTcpStream::Drop() {
     int queued = 0;
     if (::ioctl(fd_.Get(), SIOCOUTQ, &queued) == 0 && queued > 0) {
         const linger abort{1, 0};
         ::setsockopt(fd_.Get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     }
+    fd_.Reset();
+}
+
+PlatformStatus PosixTcpStream::Reconnect() {
+    if (!health_.broken()) return PlatformStatus::Ok();
+    // What is left of the failed job is thrown away with the old connection, never sent ahead of
+    // this one.
+    Drop();
+    unflushed_ = 0;
+    UniqueFd fd;
+    const PlatformStatus status = ConnectPath(path_, &fd);
+    if (!status.ok()) return status;
+    fd_ = std::move(fd);
+    health_.Mended();
+    return status;
 }
 
 int PosixTcpStream::PendingError() const {
@@ -208,14 +225,16 @@ PlatformStatus PosixTcpStream::Write(const void *data, size_t count, size_t *wri
     }
     unflushed_ += sent;
     *written = sent;
-    return status;
+    return health_.Noted(status, false);
 }
 
 PlatformStatus PosixTcpStream::Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) {
-    return ReadWithin(fd_.Get(), data, count, timeoutMs, got);
+    return health_.Noted(ReadWithin(fd_.Get(), data, count, timeoutMs, got), true);
 }
 
-PlatformStatus PosixTcpStream::Flush() {
+PlatformStatus PosixTcpStream::Flush() { return health_.Noted(AwaitAcknowledged(), false); }
+
+PlatformStatus PosixTcpStream::AwaitAcknowledged() {
     const uint64_t deadline = MonotonicMs() + kTcpTimeoutMs + kTcpTimeoutPerByteMs * unflushed_;
     int pollMs = kFlushFirstPollMs;
     for (;;) {

@@ -6,8 +6,9 @@
 // literal address needs no resolving; a name is looked up on a short-lived thread of its own, the
 // library's only one, which is left to finish by itself if the bound passes first); a write may
 // take 5000 ms plus 10 ms a byte and then comes back short; a flush waits, within the same bound,
-// until the printer has acknowledged every byte written. A connection the printer resets fails the write or flush in progress. SIGPIPE never
-// reaches the host.
+// until the printer has acknowledged every byte written. A connection the printer resets fails the
+// write or flush in progress; the next job connects again (Reconnect). SIGPIPE never reaches the
+// host.
 #ifndef INVOICEPRINT_PLATFORM_POSIX_POSIXTCPSTREAM_H
 #define INVOICEPRINT_PLATFORM_POSIX_POSIXTCPSTREAM_H
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ConnectionHealth.h"
 #include "platform/Env.h"
 #include "platform/TcpAddress.h"
 #include "platform/posix/PosixHandle.h"
@@ -52,14 +54,22 @@ public:
     PlatformStatus Flush() override;
     // The printer's answers on the same connection; DeviceGone once it closed or reset it.
     PlatformStatus Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) override;
+    // After a write, flush or read that failed (a read that only waited in vain does not count),
+    // the connection is dropped as the destructor drops it and made again to the same address.
+    PlatformStatus Reconnect() override;
 
 private:
-    explicit PosixTcpStream(UniqueFd fd) : fd_(std::move(fd)) {}
+    PosixTcpStream(std::string path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
     // The socket's pending error (a reset), cleared by reading it; 0 when there is none.
     int PendingError() const;
+    PlatformStatus AwaitAcknowledged();
+    // Closes the connection, reset when the printer has not acknowledged all of it.
+    void Drop();
 
+    std::string path_;
     UniqueFd fd_;
     uint64_t unflushed_ = 0;  // bytes written since the last successful flush
+    ConnectionHealth health_;  // a step of the connection failed: the next job connects again
 };
 
 }  // namespace invoiceprint

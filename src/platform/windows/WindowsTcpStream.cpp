@@ -191,7 +191,7 @@ bool TakeTcpFailure(const std::string &path, PlatformStatus *status) {
 PlatformStatus WindowsTcpStream::Open(const std::string &path, std::unique_ptr<ByteStream> *stream) {
     UniqueSocket s;
     const PlatformStatus status = ConnectPath(path, &s);
-    if (status.ok()) stream->reset(new WindowsTcpStream(std::move(s)));
+    if (status.ok()) stream->reset(new WindowsTcpStream(path, std::move(s)));
     return status;
 }
 
@@ -200,13 +200,30 @@ PlatformStatus WindowsTcpStream::Probe(const std::string &path) {
     return ConnectPath(path, &s);
 }
 
-WindowsTcpStream::~WindowsTcpStream() {
+WindowsTcpStream::~WindowsTcpStream() { Drop(); }
+
+void WindowsTcpStream::Drop() {
     uint64_t inFlight = 0;
     const bool known = BytesInFlight(socket_.Get(), &inFlight);
     if (unflushed_ > 0 || (known && inFlight > 0)) {
         const linger abort{1, 0};
         ::setsockopt(socket_.Get(), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&abort), sizeof abort);
     }
+    socket_.Reset();
+}
+
+PlatformStatus WindowsTcpStream::Reconnect() {
+    if (!health_.broken()) return PlatformStatus::Ok();
+    // What is left of the failed job is thrown away with the old connection, never sent ahead of
+    // this one.
+    Drop();
+    unflushed_ = 0;
+    UniqueSocket s;
+    const PlatformStatus status = ConnectPath(path_, &s);
+    if (!status.ok()) return status;
+    socket_ = std::move(s);
+    health_.Mended();
+    return status;
 }
 
 int WindowsTcpStream::PendingError() const {
@@ -250,10 +267,14 @@ PlatformStatus WindowsTcpStream::Write(const void *data, size_t count, size_t *w
     }
     unflushed_ += sent;
     *written = sent;
-    return status;
+    return health_.Noted(status, false);
 }
 
 PlatformStatus WindowsTcpStream::Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) {
+    return health_.Noted(ReadAnswer(data, count, timeoutMs, got), true);
+}
+
+PlatformStatus WindowsTcpStream::ReadAnswer(void *data, size_t count, uint32_t timeoutMs, size_t *got) {
     *got = 0;
     if (count == 0) return PlatformStatus::Ok();
     const uint64_t deadline = MonotonicMs() + timeoutMs;
@@ -281,7 +302,9 @@ PlatformStatus WindowsTcpStream::Read(void *data, size_t count, uint32_t timeout
     }
 }
 
-PlatformStatus WindowsTcpStream::Flush() {
+PlatformStatus WindowsTcpStream::Flush() { return health_.Noted(AwaitAcknowledged(), false); }
+
+PlatformStatus WindowsTcpStream::AwaitAcknowledged() {
     const uint64_t deadline = MonotonicMs() + kTcpTimeoutMs + kTcpTimeoutPerByteMs * unflushed_;
     DWORD pollMs = kFlushFirstPollMs;
     for (;;) {

@@ -10,7 +10,8 @@
 // short; a flush waits, within the same bound, until the printer has acknowledged every byte
 // written, where the system reports the bytes in flight (SIO_TCP_INFO, Windows 10 1703 and
 // later); elsewhere (older systems, Wine) a flush can only see that the connection still stands.
-// A connection the printer resets fails the write or flush in progress.
+// A connection the printer resets fails the write or flush in progress; the next job connects
+// again (Reconnect).
 #ifndef INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSTCPSTREAM_H
 #define INVOICEPRINT_PLATFORM_WINDOWS_WINDOWSTCPSTREAM_H
 
@@ -20,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ConnectionHealth.h"
 #include "platform/Env.h"
 #include "platform/TcpAddress.h"
 
@@ -85,14 +87,23 @@ public:
     // The printer's answers on the same connection, the first byte waited for within timeoutMs;
     // DeviceGone once the printer closed or reset it.
     PlatformStatus Read(void *data, size_t count, uint32_t timeoutMs, size_t *got) override;
+    // After a write, flush or read that failed (a read that only waited in vain does not count),
+    // the connection is dropped as the destructor drops it and made again to the same address.
+    PlatformStatus Reconnect() override;
 
 private:
-    explicit WindowsTcpStream(UniqueSocket socket) : socket_(std::move(socket)) {}
+    WindowsTcpStream(std::string path, UniqueSocket socket) : path_(std::move(path)), socket_(std::move(socket)) {}
     // The socket's pending error (a reset), 0 when there is none.
     int PendingError() const;
+    PlatformStatus AwaitAcknowledged();
+    PlatformStatus ReadAnswer(void *data, size_t count, uint32_t timeoutMs, size_t *got);
+    // Closes the connection, reset when the printer may not have all of it.
+    void Drop();
 
+    std::string path_;
     UniqueSocket socket_;
     uint64_t unflushed_ = 0;  // bytes written since the last successful flush
+    ConnectionHealth health_;  // a step of the connection failed: the next job connects again
 };
 
 }  // namespace invoiceprint
