@@ -157,6 +157,21 @@ TEST_F(CupsQueueTest, JobsArriveAsTheFileCaptureHoldsThem) {
     }
 }
 
+// A command sent on its own (a feed) is a small job of the queue that holds exactly its bytes.
+TEST_F(CupsQueueTest, ACommandOnItsOwnIsAJobOfItsOwn) {
+    Background serve(dir_.path(), {"serve", "--listen", "127.0.0.1:0", "--out", "jobs"});
+    const std::string printer = serve.Device(kStart);
+    ASSERT_EQ(printer.compare(0, 10, "LPT:tcp://"), 0) << printer;
+    ASSERT_TRUE(server_->AddRawQueue("feeds", "socket://" + printer.substr(10)));
+    const std::vector<std::string> args{"feed", "3", "--device", Queue("feeds")};
+    const ToolRun run = RunTool(dir_.path(), args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> jobs = Captures(dir_.File("jobs"), 1);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0], FileCapture(args));
+    EXPECT_EQ(jobs[0], std::string("\x1B" "d\x03", 3));
+}
+
 // Two tills print at once through one queue: every job arrives whole, never mixed with the
 // other's, and both tills are told "printed".
 TEST_F(CupsQueueTest, TwoTillsAtOnceEachJobWhole) {
