@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -193,13 +192,25 @@ TEST(ServeCommand, SignalMidJobKeepsThePartialCapture) {
     EXPECT_EQ(host.get().status, 1);
     const std::string partial = ReadFile(dir.path() + "/jobs/job-0001.partial.prn");
     EXPECT_GT(partial.size(), 0u);
-    // The line whole but for what the signal's moment decides: the bytes are the partial file's.
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(job, parts,
-                                 std::regex("job 1 \\(partial: the server was stopped\\): ([0-9]+) bytes, [0-9]+ forms?, "
-                                            "[0-9]+ cuts?, 0 unknown commands; capture jobs/job-0001\\.partial\\.prn")))
-        << job;
-    EXPECT_EQ(parts[1].str(), std::to_string(partial.size())) << job;
+    // The line whole but for what the signal's moment decides: the bytes are the partial file's,
+    // the forms and cuts any count.
+    const std::string head = "job 1 (partial: the server was stopped): " + std::to_string(partial.size()) + " bytes, ";
+    const std::string tail = ", 0 unknown commands; capture jobs/job-0001.partial.prn";
+    ASSERT_GT(job.size(), head.size() + tail.size()) << job;
+    EXPECT_EQ(job.substr(0, head.size()), head) << job;
+    EXPECT_EQ(job.substr(job.size() - tail.size()), tail) << job;
+    // "N form(s), M cut(s)"
+    const auto counted = [](const std::string &text, const std::string &noun) {
+        const size_t space = text.find(' ');
+        const std::string number = text.substr(0, space), word = space == std::string::npos ? "" : text.substr(space + 1);
+        return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
+               (word == noun || word == noun + "s");
+    };
+    const std::string middle = job.substr(head.size(), job.size() - head.size() - tail.size());
+    const size_t comma = middle.find(", ");
+    ASSERT_NE(comma, std::string::npos) << job;
+    EXPECT_TRUE(counted(middle.substr(0, comma), "form")) << job;
+    EXPECT_TRUE(counted(middle.substr(comma + 2), "cut")) << job;
     EXPECT_NE(access((dir.path() + "/jobs/job-0001.prn").c_str(), F_OK), 0);
     EXPECT_NE(access((dir.path() + "/jobs/job-0001.prn.part").c_str(), F_OK), 0);
 }
