@@ -156,9 +156,12 @@ std::string UsageText(const std::vector<Subcommand> &commands, const std::string
         const std::string synopsis = std::string("usage: invoice-print ") + info->name +
                                      (info->arguments[0] ? " " : "") + info->arguments + " [options]\n\n" +
                                      info->summary + ".\n";
+        std::string text = HelpText(info->help, synopsis);
         // A command with a parser of its own lists every option it takes.
-        return HelpText(info->help, synopsis) +
-               (info->runOwn != nullptr ? std::string() : kSharedOptions[0].help + std::string(kSharedOptions[1].help));
+        if (info->runOwn == nullptr) {
+            for (const CommandOption &shared : kSharedOptions) text += shared.help;
+        }
+        return text;
     }
     std::string text =
         "usage: invoice-print COMMAND [ARGUMENTS] [options]\n\n"

@@ -1,9 +1,8 @@
 #include "lint/TemplateOutline.h"
 
-#include <cstring>
-
 #include "TextCodec.h"
 #include "common/GbkBytes.h"
+#include "template/PrintTemplate.h"
 #include "template/TemplateLoader.h"
 #include "template/TemplateReader.h"
 
@@ -146,8 +145,8 @@ TemplateOutline OutlineTemplateText(const std::string &text, std::shared_ptr<con
         ReadTemplateText(text.data(), static_cast<int>(text.size()), &outliner);
         return outliner.Take();
     }
+    // The load replaces the whole target, or leaves it unused.
     auto target = std::make_shared<PrintTemplate>();
-    std::memset(target.get(), 0, sizeof(PrintTemplate));
     const bool loads = LoadTemplateText(text.data(), static_cast<int>(text.size()), target.get(), &outliner) == 0;
     *loaded = loads ? std::shared_ptr<const PrintTemplate>(std::move(target)) : nullptr;
     return outliner.Take();

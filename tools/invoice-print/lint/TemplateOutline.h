@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "template/PrintTemplate.h"
-
 namespace invoiceprint {
+
+struct PrintTemplate;
 
 // The three blocks of a template, by their number, as the checker names them.
 inline constexpr const char *kBlockNames[] = {"invoice block", "first summary block", "second summary block"};

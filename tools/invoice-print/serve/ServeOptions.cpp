@@ -94,13 +94,15 @@ bool ParseServeOptions(const std::vector<std::string> &args, ServeOptions *optio
                 *reason = name + " takes no value";
                 return false;
             }
-            bool *flag = name == "--listen-any" ? &options->listenAny
-                         : name == "--pty"       ? &options->pty
-                         : name == "--paper-out" ? &options->paperOut
-                         : name == "--cover-open" ? &options->coverOpen
-                         : name == "--offline"   ? &options->offline
-                                                 : &options->noStatus;
-            *flag = true;
+            const struct {
+                const char *name;
+                bool *flag;
+            } flags[] = {{"--listen-any", &options->listenAny}, {"--pty", &options->pty},
+                         {"--paper-out", &options->paperOut},   {"--cover-open", &options->coverOpen},
+                         {"--offline", &options->offline},      {"--no-status", &options->noStatus}};
+            for (const auto &f : flags) {
+                if (name == f.name) *f.flag = true;
+            }
             continue;
         }
         std::string value;
