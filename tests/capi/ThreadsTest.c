@@ -27,7 +27,7 @@
 #include "CChecks.h"
 #include "capi/HostSupport.h"
 
-enum { kTemplates = 2, kWorkers = 4, kRounds = 2, kSharers = 2, kSharedJobs = 2, kItems = 10 };
+enum { kTemplates = 2, kWorkers = 4, kRounds = 2, kExtraRounds = 8, kSharers = 2, kSharedJobs = 2, kItems = 10 };
 
 static const char *sourceDir;
 static char workDir[512];
@@ -229,7 +229,12 @@ static invoiceprint_printer *checker[kWorkers];
 
 static void *Worker(void *arg) {
     int id = (int)(intptr_t)arg, round;
-    for (round = 0; round < kRounds; ++round) {
+    /* Past its rounds a worker goes on (a few more at most) until jobs ran under both templates:
+       when the loader's turns fall between the shared printer's long jobs, the first rounds may
+       all meet one template. */
+    for (round = 0; round < kRounds || (round < kRounds + kExtraRounds &&
+                                        (atomic_load(&jobsUnder[0]) == 0 || atomic_load(&jobsUnder[1]) == 0));
+         ++round) {
         char *data;
         size_t length = 0;
         struct Outcome o = Check(checker[id]);
