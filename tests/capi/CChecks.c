@@ -6,10 +6,23 @@
 
 int failures = 0;
 static pthread_mutex_t failureLock = PTHREAD_MUTEX_INITIALIZER;
+static char failureLog[1100];
+
+void KeepFailuresIn(const char *path) {
+    pthread_mutex_lock(&failureLock);
+    snprintf(failureLog, sizeof failureLog, "%s", path);
+    pthread_mutex_unlock(&failureLock);
+}
 
 void CheckFailed(const char *file, int line, const char *condition) {
+    FILE *log;
     pthread_mutex_lock(&failureLock);
     fprintf(stderr, "%s:%d: failed: %s\n", file, line, condition);
+    /* A run's output may be cut short where it is shown; the kept folder still says what failed. */
+    if (failureLog[0] != '\0' && (log = fopen(failureLog, "a")) != NULL) {
+        fprintf(log, "%s:%d: failed: %s\n", file, line, condition);
+        fclose(log);
+    }
     ++failures;
     pthread_mutex_unlock(&failureLock);
 }

@@ -7,6 +7,10 @@
 /* The checks that failed so far; read it once the threads that check have been joined. */
 extern int failures;
 
+/* From now on each failed check is also appended to the file at path (in the work folder, which
+ * is kept when anything failed). */
+void KeepFailuresIn(const char *path);
+
 /* Reports a failed check and counts it; safe from any thread. */
 void CheckFailed(const char *file, int line, const char *condition);
 

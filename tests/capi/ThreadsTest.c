@@ -100,17 +100,25 @@ static int OpenLine(struct Line *line) {
            fcntl(line->master, F_SETFL, fcntl(line->master, F_GETFL) | O_NONBLOCK) == 0;
 }
 
+/* Whether bytes read so far are what the line should end up holding. */
+typedef int (*WholeTest)(const char *data, size_t length);
+
 /* Everything the line holds, in a malloc'd buffer (*length bytes), and the line closed. The
  * system hands what the slave wrote to the master a moment later, which on a loaded machine is
- * after the job has returned: the line is read until it has been quiet for a second. */
-static char *TakeAndCloseLine(struct Line *line, size_t *length) {
+ * after the job has returned: the line is read until it holds what whole says it should and then
+ * stays quiet for a moment longer (so that bytes past a whole job are still seen), or until it has
+ * been quiet for kQuietMs. */
+enum { kQuietMs = 5000, kAfterWholeMs = 200 };
+
+static char *TakeAndCloseLine(struct Line *line, size_t *length, WholeTest whole) {
     size_t size = 0, capacity = 4096;
     char *data = malloc(capacity);
     ssize_t n;
     struct pollfd ready;
     ready.fd = line->master;
     ready.events = POLLIN;
-    while (data != NULL && poll(&ready, 1, 1000) > 0 && (n = read(line->master, data + size, capacity - size)) > 0) {
+    while (data != NULL && poll(&ready, 1, whole(data, size) ? kAfterWholeMs : kQuietMs) > 0 &&
+           (n = read(line->master, data + size, capacity - size)) > 0) {
         size += (size_t)n;
         if (size == capacity) {
             char *grown = realloc(data, capacity * 2);
@@ -127,6 +135,17 @@ static char *TakeAndCloseLine(struct Line *line, size_t *length) {
     if (line->master >= 0) close(line->master);
     *length = data != NULL ? size : 0;
     return data;
+}
+
+/* Bytes the test did not expect, kept in the work folder (which is kept when a check failed). */
+static void KeepBytes(const char *name, const char *data, size_t length) {
+    char path[1200];
+    FILE *file;
+    snprintf(path, sizeof path, "%s/%s", workDir, name);
+    if (data != NULL && (file = fopen(path, "wb")) != NULL) {
+        fwrite(data, 1, length, file);
+        fclose(file);
+    }
 }
 
 static int OpenOnLine(invoiceprint_printer *p, const struct Line *line) {
@@ -168,12 +187,12 @@ static int JobOnFile(const char *name, int (*job)(invoiceprint_printer *), char 
 }
 
 /* One job on a printer's line of its own; the bytes the printer got in *data. */
-static int JobOnLine(int (*job)(invoiceprint_printer *), char **data, size_t *length) {
+static int JobOnLine(int (*job)(invoiceprint_printer *), WholeTest whole, char **data, size_t *length) {
     struct Line line;
     invoiceprint_printer *p = invoiceprint_create();
     int result = OpenLine(&line) && OpenOnLine(p, &line) && job(p);
     invoiceprint_release(p);
-    *data = TakeAndCloseLine(&line, length);
+    *data = TakeAndCloseLine(&line, length, whole);
     return result;
 }
 
@@ -190,6 +209,37 @@ static int TemplateOfBytes(const char *data, size_t length, char *const under[],
     for (t = 0; t < kTemplates; ++t)
         if (data != NULL && length == lengths[t] && memcmp(data, under[t], length) == 0) return t;
     return -1;
+}
+
+static int IsAnInvoice(const char *data, size_t length) {
+    return TemplateOfBytes(data, length, invoiceUnder, invoiceLength) >= 0;
+}
+
+static int IsASummary(const char *data, size_t length) {
+    return TemplateOfBytes(data, length, summaryUnder, summaryLength) >= 0;
+}
+
+/* How many whole invoice jobs, one after another, data begins with; *end is where they end. */
+static int WholeInvoices(const char *data, size_t length, size_t *end) {
+    size_t at = 0;
+    int jobs = 0, found = 0;
+    while (at < length && found >= 0) {
+        int t;
+        found = -1;
+        for (t = 0; t < kTemplates && found < 0; ++t)
+            if (length - at >= invoiceLength[t] && memcmp(data + at, invoiceUnder[t], invoiceLength[t]) == 0) found = t;
+        if (found >= 0) {
+            at += invoiceLength[found];
+            ++jobs;
+        }
+    }
+    *end = at;
+    return jobs;
+}
+
+static int AreTheSharedJobs(const char *data, size_t length) {
+    size_t end;
+    return WholeInvoices(data, length, &end) == kSharers * kSharedJobs && end == length;
 }
 
 /* ---- the one-thread reference ---------------------------------------------------------------- */
@@ -218,9 +268,16 @@ static void Reference(void) {
 
 /* ---- the threads ------------------------------------------------------------------------------ */
 
-static void Count(int underTemplate) {
+/* Counts a worker's job under its template; the bytes of one that matches neither are kept. */
+static void Count(int underTemplate, const char *kind, int worker, int round, const char *data, size_t length) {
     CHECK(underTemplate >= 0);
-    if (underTemplate >= 0) atomic_fetch_add(&jobsUnder[underTemplate], 1);
+    if (underTemplate >= 0) {
+        atomic_fetch_add(&jobsUnder[underTemplate], 1);
+    } else {
+        char name[64];
+        snprintf(name, sizeof name, "worker-%d-round-%d-%s.prn", worker, round, kind);
+        KeepBytes(name, data, length);
+    }
 }
 
 /* Each worker's printer for its checks, which has loaded a template itself (a printer that never
@@ -240,11 +297,11 @@ static void *Worker(void *arg) {
         struct Outcome o = Check(checker[id]);
         CHECK(TemplateOfCheck(&o) >= 0);
 
-        CHECK(JobOnLine(PrintInvoice, &data, &length) == 1);
-        Count(TemplateOfBytes(data, length, invoiceUnder, invoiceLength));
+        CHECK(JobOnLine(PrintInvoice, IsAnInvoice, &data, &length) == 1);
+        Count(TemplateOfBytes(data, length, invoiceUnder, invoiceLength), "invoice", id, round, data, length);
         free(data);
-        CHECK(JobOnLine(PrintSummary, &data, &length) == 1);
-        Count(TemplateOfBytes(data, length, summaryUnder, summaryLength));
+        CHECK(JobOnLine(PrintSummary, IsASummary, &data, &length) == 1);
+        Count(TemplateOfBytes(data, length, summaryUnder, summaryLength), "summary", id, round, data, length);
         free(data);
     }
     return NULL;
@@ -303,21 +360,12 @@ static void *DocumentChurn(void *arg) {
 
 /* What the shared printer got, parsed as whole invoice jobs one after another. */
 static void SharedJobsFollowEachOtherWhole(char *data, size_t length) {
-    size_t at = 0;
-    int jobs = 0;
+    size_t end = 0;
+    const int jobs = data != NULL ? WholeInvoices(data, length, &end) : 0;
     CHECK(data != NULL);
-    while (data != NULL && at < length) {
-        int t, found = -1;
-        for (t = 0; t < kTemplates && found < 0; ++t)
-            if (length - at >= invoiceLength[t] && memcmp(data + at, invoiceUnder[t], invoiceLength[t]) == 0) found = t;
-        if (found < 0) {
-            fprintf(stderr, "the shared printer's bytes at %zu are no whole job\n", at);
-            break;
-        }
-        at += invoiceLength[found];
-        ++jobs;
-    }
-    CHECK(jobs == kSharers * kSharedJobs && at == length);
+    if (data != NULL && end != length) fprintf(stderr, "the shared printer's bytes at %zu are no whole job\n", end);
+    CHECK(jobs == kSharers * kSharedJobs && end == length);
+    if (jobs != kSharers * kSharedJobs || end != length) KeepBytes("shared-printer.prn", data, length);
     free(data);
 }
 
@@ -348,7 +396,7 @@ static void AllAtOnce(void) {
     printf("worker jobs under the fixed template: %d, under the variable one: %d\n", atomic_load(&jobsUnder[0]),
            atomic_load(&jobsUnder[1]));
     CHECK(atomic_load(&jobsUnder[0]) > 0 && atomic_load(&jobsUnder[1]) > 0);
-    sharedBytes = TakeAndCloseLine(&sharedLine, &sharedLength);
+    sharedBytes = TakeAndCloseLine(&sharedLine, &sharedLength, AreTheSharedJobs);
     SharedJobsFollowEachOtherWhole(sharedBytes, sharedLength);
 }
 
@@ -368,6 +416,11 @@ int main(int argc, char **argv) {
     if (mkdtemp(workDir) == NULL) {
         perror("mkdtemp");
         return 1;
+    }
+    {
+        char log[600];
+        snprintf(log, sizeof log, "%s/failures.txt", workDir);
+        KeepFailuresIn(log);
     }
 
     Reference();

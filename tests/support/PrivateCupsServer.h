@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,7 +80,8 @@ public:
                 pid_ = -1;
                 return "cupsd exited at once: " + ReadFile(dir_.File("log/error_log"));
             }
-            if (Run({"lpstat", "-r"}) == 0) return "";
+            // "lpstat -r" is no test: it exits 0 whether or not a scheduler answers.
+            if (Listening()) return "";
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         Stop();
@@ -142,6 +144,29 @@ public:
 private:
     static constexpr const char *kCupsd = "/usr/sbin/cupsd";
     static constexpr const char *kLpadmin = "/usr/sbin/lpadmin";
+
+    // Whether the server takes connections on both its listeners: it opens them together once its
+    // configuration is read, and a request sent then waits in the backlog until it is served.
+    bool Listening() const {
+        const int local = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un path{};
+        path.sun_family = AF_UNIX;
+        const std::string name = Socket();
+        bool up = local >= 0 && name.size() < sizeof path.sun_path;
+        if (up) {
+            name.copy(path.sun_path, name.size());
+            up = connect(local, reinterpret_cast<sockaddr *>(&path), sizeof path) == 0;
+        }
+        if (local >= 0) close(local);
+        const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port_);
+        up = up && tcp >= 0 && connect(tcp, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        if (tcp >= 0) close(tcp);
+        return up;
+    }
 
     // The system picks a port nobody holds; the server binds it a moment later.
     static uint16_t FreeLoopbackPort() {
