@@ -100,25 +100,35 @@ static int OpenLine(struct Line *line) {
            fcntl(line->master, F_SETFL, fcntl(line->master, F_GETFL) | O_NONBLOCK) == 0;
 }
 
-/* Whether bytes read so far are what the line should end up holding. */
-typedef int (*WholeTest)(const char *data, size_t length);
+/* Written by the test on its own slave descriptor once the library is done with the line, behind
+ * everything the library wrote: the master has all of it when the mark has arrived, however long
+ * the system takes to hand it over on a loaded machine, with no wait for the line to fall quiet. */
+static const char kEndMark[] = "\xFF\xFE-end-of-job-\xFE\xFF";
+enum { kEndMarkLength = sizeof kEndMark - 1, kMarkBoundMs = 30000 };
 
-/* Everything the line holds, in a malloc'd buffer (*length bytes), and the line closed. The
- * system hands what the slave wrote to the master a moment later, which on a loaded machine is
- * after the job has returned: the line is read until it holds what whole says it should and then
- * stays quiet for a moment longer (so that bytes past a whole job are still seen), or until it has
- * been quiet for kQuietMs. */
-enum { kQuietMs = 5000, kAfterWholeMs = 200 };
+static int EndsWithMark(const char *data, size_t size) {
+    return size >= kEndMarkLength && memcmp(data + size - kEndMarkLength, kEndMark, kEndMarkLength) == 0;
+}
 
-static char *TakeAndCloseLine(struct Line *line, size_t *length, WholeTest whole) {
+/* Everything the line holds up to the end mark, in a malloc'd buffer (*length bytes), and the
+ * line closed; NULL when the mark did not arrive within its bound. */
+static char *TakeAndCloseLine(struct Line *line, size_t *length) {
     size_t size = 0, capacity = 4096;
     char *data = malloc(capacity);
     ssize_t n;
     struct pollfd ready;
     ready.fd = line->master;
     ready.events = POLLIN;
-    while (data != NULL && poll(&ready, 1, whole(data, size) ? kAfterWholeMs : kQuietMs) > 0 &&
-           (n = read(line->master, data + size, capacity - size)) > 0) {
+    if (data != NULL && (line->slave < 0 || write(line->slave, kEndMark, kEndMarkLength) != kEndMarkLength)) {
+        free(data);
+        data = NULL;
+    }
+    while (data != NULL && !EndsWithMark(data, size)) {
+        if (poll(&ready, 1, kMarkBoundMs) <= 0 || (n = read(line->master, data + size, capacity - size)) <= 0) {
+            free(data);
+            data = NULL;
+            break;
+        }
         size += (size_t)n;
         if (size == capacity) {
             char *grown = realloc(data, capacity * 2);
@@ -133,7 +143,7 @@ static char *TakeAndCloseLine(struct Line *line, size_t *length, WholeTest whole
     }
     if (line->slave >= 0) close(line->slave);
     if (line->master >= 0) close(line->master);
-    *length = data != NULL ? size : 0;
+    *length = data != NULL ? size - kEndMarkLength : 0;
     return data;
 }
 
@@ -187,12 +197,12 @@ static int JobOnFile(const char *name, int (*job)(invoiceprint_printer *), char 
 }
 
 /* One job on a printer's line of its own; the bytes the printer got in *data. */
-static int JobOnLine(int (*job)(invoiceprint_printer *), WholeTest whole, char **data, size_t *length) {
+static int JobOnLine(int (*job)(invoiceprint_printer *), char **data, size_t *length) {
     struct Line line;
     invoiceprint_printer *p = invoiceprint_create();
     int result = OpenLine(&line) && OpenOnLine(p, &line) && job(p);
     invoiceprint_release(p);
-    *data = TakeAndCloseLine(&line, length, whole);
+    *data = TakeAndCloseLine(&line, length);
     return result;
 }
 
@@ -209,14 +219,6 @@ static int TemplateOfBytes(const char *data, size_t length, char *const under[],
     for (t = 0; t < kTemplates; ++t)
         if (data != NULL && length == lengths[t] && memcmp(data, under[t], length) == 0) return t;
     return -1;
-}
-
-static int IsAnInvoice(const char *data, size_t length) {
-    return TemplateOfBytes(data, length, invoiceUnder, invoiceLength) >= 0;
-}
-
-static int IsASummary(const char *data, size_t length) {
-    return TemplateOfBytes(data, length, summaryUnder, summaryLength) >= 0;
 }
 
 /* How many whole invoice jobs, one after another, data begins with; *end is where they end. */
@@ -237,10 +239,6 @@ static int WholeInvoices(const char *data, size_t length, size_t *end) {
     return jobs;
 }
 
-static int AreTheSharedJobs(const char *data, size_t length) {
-    size_t end;
-    return WholeInvoices(data, length, &end) == kSharers * kSharedJobs && end == length;
-}
 
 /* ---- the one-thread reference ---------------------------------------------------------------- */
 
@@ -297,10 +295,10 @@ static void *Worker(void *arg) {
         struct Outcome o = Check(checker[id]);
         CHECK(TemplateOfCheck(&o) >= 0);
 
-        CHECK(JobOnLine(PrintInvoice, IsAnInvoice, &data, &length) == 1);
+        CHECK(JobOnLine(PrintInvoice, &data, &length) == 1);
         Count(TemplateOfBytes(data, length, invoiceUnder, invoiceLength), "invoice", id, round, data, length);
         free(data);
-        CHECK(JobOnLine(PrintSummary, IsASummary, &data, &length) == 1);
+        CHECK(JobOnLine(PrintSummary, &data, &length) == 1);
         Count(TemplateOfBytes(data, length, summaryUnder, summaryLength), "summary", id, round, data, length);
         free(data);
     }
@@ -316,6 +314,18 @@ static void *Sharer(void *arg) {
     return NULL;
 }
 
+/* The template the loader loads after last. A load waits for the jobs that run and the jobs that
+ * come meanwhile wait for it, so loads fall between the jobs, and their rhythm can lock with the
+ * workers' so that one template only ever meets checks (seen as every worker job under one
+ * template): while one template has had no worker job yet, it is loaded again, else they take
+ * turns. */
+static int NextTemplate(int last) {
+    const int fixed = atomic_load(&jobsUnder[0]), variable = atomic_load(&jobsUnder[1]);
+    if (fixed == 0 && variable > 0) return 0;
+    if (variable == 0 && fixed > 0) return 1;
+    return 1 - last;
+}
+
 /* The templates in turn until the printing is over; the fixed one last. */
 static void *Loader(void *arg) {
     int turn = 1;
@@ -323,7 +333,7 @@ static void *Loader(void *arg) {
     (void)arg;
     while (!atomic_load(&stop)) {
         CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_LOAD_TEMPLATE, templatePath[turn], 0) == 1);
-        turn = 1 - turn;
+        turn = NextTemplate(turn);
         SleepMs(120);
     }
     CHECK(invoiceprint_execute_text_command(p, INVOICEPRINT_LOAD_TEMPLATE, templatePath[0], 0) == 1);
@@ -396,7 +406,7 @@ static void AllAtOnce(void) {
     printf("worker jobs under the fixed template: %d, under the variable one: %d\n", atomic_load(&jobsUnder[0]),
            atomic_load(&jobsUnder[1]));
     CHECK(atomic_load(&jobsUnder[0]) > 0 && atomic_load(&jobsUnder[1]) > 0);
-    sharedBytes = TakeAndCloseLine(&sharedLine, &sharedLength, AreTheSharedJobs);
+    sharedBytes = TakeAndCloseLine(&sharedLine, &sharedLength);
     SharedJobsFollowEachOtherWhole(sharedBytes, sharedLength);
 }
 
