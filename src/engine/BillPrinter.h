@@ -122,6 +122,9 @@ private:
     // earlier job connects again (ByteStream::Reconnect). 1, or 0 with the send-failed message
     // told to the operator.
     int ReconnectDevice();
+    // A command a host sends outside any job (the feeds): ReconnectDevice's new connection when
+    // the last one failed, without its message, then SendBytes. 1 when all of it was sent.
+    int SendCommandOnItsOwn(const uint8_t *data, int length);
     // Begins a job at a stream device that takes jobs (ByteStream::BeginJob; a print queue), with
     // its title, after ReconnectDevice: 1, or 0 with the device's refusal told to the operator,
     // nothing sent.

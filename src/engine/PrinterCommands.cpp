@@ -86,16 +86,24 @@ int CBillPrinter::FeedAndCut() { return SendFeed(*this, BuildFeedAndCut); }
 
 int CBillPrinter::FeedBeforeTear() { return SendFeed(*this, BuildFeedBeforeTear); }
 
+int CBillPrinter::SendCommandOnItsOwn(const uint8_t *data, int length) {
+    // As a job does, a command a host sends on its own (the cashier's feed once the printer is
+    // back on) goes on a new connection when the last one failed. A printer still not there fails
+    // it as a failed send does, without a message.
+    if (deviceKind == DeviceStream && deviceStream && !deviceStream->Reconnect().ok()) return 0;
+    return SendBytes(data, length);
+}
+
 int CBillPrinter::FeedLines(int n) {
     CommandSequence<3> sequence;
     sequence.Add(BuildFeedLines, n);
-    return SendBytes(sequence.data(), sequence.length());
+    return SendCommandOnItsOwn(sequence.data(), sequence.length());
 }
 
 int CBillPrinter::ReverseFeedLines(int n) {
     CommandSequence<3> sequence;
     sequence.Add(BuildReverseFeedLines, n);
-    return SendBytes(sequence.data(), sequence.length());
+    return SendCommandOnItsOwn(sequence.data(), sequence.length());
 }
 
 int CBillPrinter::ReverseFeedTearOffset() {
@@ -104,7 +112,7 @@ int CBillPrinter::ReverseFeedTearOffset() {
     int64_t amount = static_cast<int64_t>(TheTemplate().invoice.tearMarkOffsetLow) + 48;
     CommandSequence<3> sequence;
     sequence.Add(BuildReverseFeedDots, amount > 255 ? 255 : static_cast<int>(amount & 0xFF));
-    return SendBytes(sequence.data(), sequence.length());
+    return SendCommandOnItsOwn(sequence.data(), sequence.length());
 }
 
 int CBillPrinter::FeedDots(int n) {

@@ -101,6 +101,8 @@ public:
     int Command(int code, const std::string &text = "") {
         return object_->ExecuteCommand(code, reinterpret_cast<intptr_t>(text.c_str()), 0);
     }
+    // A command whose first parameter is a number (the feeds' counts).
+    int NumberCommand(int code, intptr_t number) { return object_->ExecuteCommand(code, number, 0); }
     int Open(const std::string &device) {
         Command(InvoicePrintSetDeviceName, device);
         return Command(InvoicePrintOpenDevice);
@@ -464,30 +466,50 @@ TEST_F(PrinterFault, NetworkPrinterStopsReadingOrResetsMidJob) {
     e2e::ClearProgressCalls();
 }
 
-// The printer's set-up is a job of its own: after a network printer reset the connection in the
-// middle of an invoice, the set-up goes out whole on a new connection, with nothing of the
-// invoice before it.
-TEST_F(PrinterFault, ASetUpAfterAResetGoesOnANewConnection) {
-    TcpTestPrinter::Options options;
-    options.fault = TcpTestPrinter::Fault::Reset;
-    options.afterBytes = 20;
-    TcpTestPrinter printer(options);
-    ASSERT_TRUE(printer.ok());
-    {
-        Host host;
-        ASSERT_EQ(host.Command(InvoicePrintLoadTemplate, TemplatePath(1)), 1);
-        ASSERT_EQ(host.Open(printer.DeviceName()), 1);
-        EXPECT_EQ(host.Print(), 0);
-        ExpectOneSendFailureMessage();
-        e2e::ClearOperatorMessages();
-        EXPECT_EQ(host.Command(InvoicePrintInitializePrinter), 1);
-        EXPECT_TRUE(e2e::OperatorMessages().empty());
+// After a network printer reset the connection in the middle of an invoice, a command sent on
+// its own goes out on a new connection, with nothing of the invoice before it: the printer's
+// set-up (a job of its own) whole, and each feed exactly its bytes, as the cashier's feed once
+// the printer is back on.
+TEST_F(PrinterFault, ACommandAfterAResetGoesOnANewConnection) {
+    const struct {
+        const char *name;
+        int code;
+        intptr_t number;
+        std::string sent;  // exactly, or for the set-up how it begins
+    } rows[] = {
+        {"set-up", InvoicePrintInitializePrinter, 0, "\x1B@"},
+        {"feed lines", InvoicePrintFeedLines, 3, "\x1B" "d\x03"},
+        {"reverse feed lines", InvoicePrintReverseFeedLines, 2, "\x1B" "e\x02"},
+        // The template's tear offset (0) and 48 dots back.
+        {"back from the tear line", InvoicePrintReverseFeedTearOffset, 0, "\x1BK0"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        TcpTestPrinter::Options options;
+        options.fault = TcpTestPrinter::Fault::Reset;
+        options.afterBytes = 20;
+        TcpTestPrinter printer(options);
+        ASSERT_TRUE(printer.ok());
+        {
+            Host host;
+            ASSERT_EQ(host.Command(InvoicePrintLoadTemplate, TemplatePath(1)), 1);
+            ASSERT_EQ(host.Open(printer.DeviceName()), 1);
+            EXPECT_EQ(host.Print(), 0);
+            ExpectOneSendFailureMessage();
+            e2e::ClearOperatorMessages();
+            EXPECT_EQ(host.NumberCommand(row.code, row.number), 1);
+            EXPECT_TRUE(e2e::OperatorMessages().empty());
+        }
+        const std::string received = printer.Finish();
+        EXPECT_EQ(printer.connections(), 2);
+        ASSERT_GT(received.size(), options.afterBytes);
+        const std::string after = received.substr(options.afterBytes);
+        if (row.code == InvoicePrintInitializePrinter) {
+            EXPECT_EQ(after.substr(0, row.sent.size()), row.sent);
+        } else {
+            EXPECT_EQ(after, row.sent);
+        }
     }
-    const std::string received = printer.Finish();
-    EXPECT_EQ(printer.connections(), 2);
-    ASSERT_GT(received.size(), options.afterBytes);
-    // What came after the reset is the set-up alone: it begins with ESC @ on the new connection.
-    EXPECT_EQ(received.substr(options.afterBytes, 2), "\x1B@");
 }
 
 // The probe connects and closes again, so it succeeds only while something listens (the open's
