@@ -80,16 +80,23 @@ struct Line {
     char device[128];
 };
 
+/* ptsname answers in one buffer for the whole process: two threads that open lines at once could
+ * each read the other's name, and a line whose slave the test never set raw would then carry the
+ * library's bytes with the terminal's newline translation (seen: a job with CR LF for every LF). */
+static pthread_mutex_t nameLock = PTHREAD_MUTEX_INITIALIZER;
+
 static int OpenLine(struct Line *line) {
     struct termios t;
     const char *name;
     line->master = posix_openpt(O_RDWR | O_NOCTTY);
     line->slave = -1;
     if (line->master < 0 || grantpt(line->master) != 0 || unlockpt(line->master) != 0) return 0;
+    pthread_mutex_lock(&nameLock);
     name = ptsname(line->master);
+    if (name != NULL) snprintf(line->device, sizeof line->device, "LPT:%s", name);
+    pthread_mutex_unlock(&nameLock);
     if (name == NULL) return 0;
-    snprintf(line->device, sizeof line->device, "LPT:%s", name);
-    line->slave = open(name, O_RDWR | O_NOCTTY);
+    line->slave = open(line->device + 4, O_RDWR | O_NOCTTY);
     if (line->slave < 0 || tcgetattr(line->slave, &t) != 0) return 0;
     t.c_iflag &= ~(tcflag_t)(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     t.c_oflag &= ~(tcflag_t)OPOST;
