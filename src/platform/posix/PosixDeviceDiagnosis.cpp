@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "platform/CupsAddress.h"
 #include "platform/TcpAddress.h"
@@ -34,15 +35,24 @@ std::string SystemText(int error) {
 
 DeviceDiagnosis Refused(const std::string &reason) { return DeviceDiagnosis{false, reason, std::string()}; }
 
-std::string GroupName(gid_t gid) {
-    const group *g = ::getgrgid(gid);
-    return g != nullptr ? g->gr_name : std::to_string(gid);
+// The reentrant look-ups: two printers of a host whose opens fail on two threads at once are
+// diagnosed at once, and getgrgid and getpwuid answer in one buffer for the whole process, which
+// the other thread's look-up may overwrite or grow (free) while this one copies the name.
+template <typename Entry, typename Id, typename Lookup>
+std::string NameOf(Id id, Lookup lookup, char *Entry::*name) {
+    Entry entry{};
+    Entry *found = nullptr;
+    std::vector<char> buffer(1024);
+    int error;
+    while ((error = lookup(id, &entry, buffer.data(), buffer.size(), &found)) == ERANGE && buffer.size() < (1u << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    return error == 0 && found != nullptr ? std::string(found->*name) : std::to_string(id);
 }
 
-std::string UserName(uid_t uid) {
-    const passwd *p = ::getpwuid(uid);
-    return p != nullptr ? p->pw_name : std::to_string(uid);
-}
+std::string GroupName(gid_t gid) { return NameOf<group>(gid, ::getgrgid_r, &group::gr_name); }
+
+std::string UserName(uid_t uid) { return NameOf<passwd>(uid, ::getpwuid_r, &passwd::pw_name); }
 
 std::string ProcessName(long pid) {
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
