@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/PosixHandle.h"
 #include "support/TestFiles.h"
 
 namespace testsupport {
@@ -148,41 +149,37 @@ private:
     // Whether the server takes connections on both its listeners: it opens them together once its
     // configuration is read, and a request sent then waits in the backlog until it is served.
     bool Listening() const {
-        const int local = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un path{};
-        path.sun_family = AF_UNIX;
+        sockaddr_un local{};
+        local.sun_family = AF_UNIX;
         const std::string name = Socket();
-        bool up = local >= 0 && name.size() < sizeof path.sun_path;
-        if (up) {
-            name.copy(path.sun_path, name.size());
-            up = connect(local, reinterpret_cast<sockaddr *>(&path), sizeof path) == 0;
-        }
-        if (local >= 0) close(local);
-        const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port_);
-        up = up && tcp >= 0 && connect(tcp, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-        if (tcp >= 0) close(tcp);
-        return up;
+        if (name.size() >= sizeof local.sun_path) return false;
+        name.copy(local.sun_path, name.size());
+        sockaddr_in tcp{};
+        tcp.sin_family = AF_INET;
+        tcp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        tcp.sin_port = htons(port_);
+        return Connects(AF_UNIX, reinterpret_cast<const sockaddr *>(&local), sizeof local) &&
+               Connects(AF_INET, reinterpret_cast<const sockaddr *>(&tcp), sizeof tcp);
+    }
+
+    static bool Connects(int family, const sockaddr *address, socklen_t length) {
+        const invoiceprint::UniqueFd fd(socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        return fd.Valid() && connect(fd.Get(), address, length) == 0;
     }
 
     // The system picks a port nobody holds; the server binds it a moment later.
     static uint16_t FreeLoopbackPort() {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return 0;
+        const invoiceprint::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!fd.Valid()) return 0;
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        uint16_t port = 0;
-        if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
-            port = ntohs(address.sin_port);
+        if (bind(fd.Get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            getsockname(fd.Get(), reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+            return 0;
         }
-        close(fd);
-        return port;
+        return ntohs(address.sin_port);
     }
 
     TempDir dir_;
