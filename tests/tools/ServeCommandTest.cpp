@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "PaperModel.h"
 #include "ServeTestSupport.h"
 #include "TerminalRun.h"
 #include "ToolTestSupport.h"
@@ -193,9 +194,17 @@ TEST(ServeCommand, SignalMidJobKeepsThePartialCapture) {
     const std::string partial = ReadFile(dir.path() + "/jobs/job-0001.partial.prn");
     EXPECT_GT(partial.size(), 0u);
     // The line whole but for what the signal's moment decides: the bytes are the partial file's,
-    // the forms and cuts any count.
+    // the forms and cuts any count, and the one unknown command there may be is the last one, cut
+    // off where the job stopped (the job arrives in 11-byte chunks, which end anywhere).
+    const Paper paper = SimulateCapture(partial, PaperLimits());
+    ASSERT_LE(paper.unknown.size(), 1u) << job;
+    const bool cutOff = paper.unknown.size() == 1;
+    if (cutOff) {
+        EXPECT_EQ(paper.unknown[0].offset + paper.unknown[0].bytes.size(), partial.size()) << job;
+    }
     const std::string head = "job 1 (partial: the server was stopped): " + std::to_string(partial.size()) + " bytes, ";
-    const std::string tail = ", 0 unknown commands; capture jobs/job-0001.partial.prn";
+    const std::string tail = std::string(cutOff ? ", 1 unknown command" : ", 0 unknown commands") +
+                             "; capture jobs/job-0001.partial.prn";
     ASSERT_GT(job.size(), head.size() + tail.size()) << job;
     EXPECT_EQ(job.substr(0, head.size()), head) << job;
     EXPECT_EQ(job.substr(job.size() - tail.size()), tail) << job;
